@@ -476,6 +476,23 @@ void API_forgetVoteJournal(const char *sessionId)
     });
 }
 
+int API_takeVoteJournalTrouble(void)
+{
+    return guarded(GATEWAY_JOURNAL_FINE, [] {
+        switch (VoteJournal::instance().takeTrouble()) {
+        case VoteJournal::Trouble::None:
+            return GATEWAY_JOURNAL_FINE;
+        case VoteJournal::Trouble::DiskFull:
+            return GATEWAY_JOURNAL_DISK_FULL;
+        case VoteJournal::Trouble::ReadOnly:
+            return GATEWAY_JOURNAL_READ_ONLY;
+        case VoteJournal::Trouble::Other:
+            break;
+        }
+        return GATEWAY_JOURNAL_CANNOT_WRITE;
+    });
+}
+
 int API_journalBatches(const char *sessionId, char *buffer, int size)
 {
     return guarded(-1, [&] {
@@ -493,6 +510,22 @@ int API_journalBatches(const char *sessionId, char *buffer, int size)
             buffer[length] = '\0';
         }
         return static_cast<int>(std::min<size_t>(text.size(), std::numeric_limits<int>::max()));
+    });
+}
+
+int API_readJournalBatches(
+    const char *sessionId, void (*take)(void *context, const char *text, size_t length), void *context)
+{
+    return guarded(-1, [&] {
+        if (sessionId == nullptr || take == nullptr) {
+            reportInvalidParameter("API_readJournalBatches");
+            return -1;
+        }
+        const std::optional<std::string> read = VoteJournal::instance().unanswered(sessionId);
+        if (!read)
+            return -1;
+        take(context, read->c_str(), read->size());
+        return 0;
     });
 }
 
@@ -789,6 +822,21 @@ int MOCK_waitForVoteJournal(int milliseconds)
 int MOCK_voteJournalWriteFailures(void)
 {
     return VoteJournal::instance().failedWrites();
+}
+
+int MOCK_voteJournalWaitingRecords(void)
+{
+    return guarded(0, [] { return static_cast<int>(VoteJournal::instance().waitingRecords()); });
+}
+
+int MOCK_voteJournalRetriesFailed(void)
+{
+    return VoteJournal::instance().failedRetries();
+}
+
+int MOCK_voteJournalSyncs(int batchRecordsOnly)
+{
+    return batchRecordsOnly != 0 ? VoteJournal::instance().batchSyncs() : VoteJournal::instance().syncs();
 }
 
 void MOCK_setPassTakenHook(void (*hook)(void))

@@ -62,6 +62,10 @@ constexpr long kRetrySliceMs = 50;
 // Posts of one batch that a fault of the batch may answer before the batch is set aside: the votes
 // behind it must not wait for the whole session.
 constexpr int kMostFaultsOfABatch = 4;
+// How long a batch waits for its record to be written when the journal fails it, and the first pause before
+// the write is tried again within that wait.
+constexpr long kJournalWaitMs = 1000;
+constexpr long kJournalPauseMs = 50;
 
 // The ceiling of the first pause: the back-off's own, or the milliseconds in
 // KELO_GATEWAY_RETRY_FIRST_MS (read once; tests shorten it).
@@ -393,7 +397,8 @@ void VoteHandler::enque(const MoviraEventData &event)
         VoteJournal::instance().taken(m_sessionId,
             VoteJournal::voteRecord(m_sessionId, m_server, m_sessionOther, m_sessionType, m_batchPrefix, vote,
                 question ? question->questionId : std::string(), question ? question->questionType : 0,
-                toJSON(event)));
+                toJSON(event)),
+            m_batchPrefix, vote);
 }
 
 void VoteHandler::wake()
@@ -470,31 +475,27 @@ void VoteHandler::run()
 
 std::vector<VoteBatch> VoteHandler::buildBatches(std::vector<VoteEnqueData> &items)
 {
-    // One message (or more, 2000 events each) per run of votes of the same question.
+    // One message (or more, 2000 events each) per run of votes of the same question, cut as a next start cuts
+    // the votes it finds in no batch record.
     std::vector<VoteBatch> batches;
-    size_t i = 0;
-    while (i < items.size()) {
-        const std::shared_ptr<const QuestionStamp> question = items[i].question;
-        std::deque<MoviraEventData> events;
-        std::deque<unsigned long> votes;
-        for (; i < items.size() && sameQuestion(items[i].question, question); ++i) {
-            events.push_back(items[i].event);
-            votes.push_back(items[i].vote);
-        }
-        const std::string questionId = question ? question->questionId : std::string();
-        const unsigned short questionType = question ? question->questionType : 0;
-        while (!events.empty()) {
-            VoteBatch batch = buildBatch(events, questionId, questionType);
-            batch.firstVote = votes.front();
-            batch.lastVote = votes.front();
-            for (size_t k = 0; k < batch.votes; ++k) {
-                batch.firstVote = std::min(batch.firstVote, votes.front());
-                batch.lastVote = std::max(batch.lastVote, votes.front());
-                votes.pop_front();
+    VoteJournal::cutIntoRuns(
+        items.size(),
+        [&items](size_t first, size_t i) { return sameQuestion(items[i].question, items[first].question); },
+        [&](size_t begin, size_t end) {
+            const std::shared_ptr<const QuestionStamp> &question = items[begin].question;
+            std::deque<MoviraEventData> events;
+            for (size_t i = begin; i < end; ++i)
+                events.push_back(items[i].event);
+            VoteBatch batch = buildBatch(events, question ? question->questionId : std::string(),
+                question ? question->questionType : 0);
+            batch.firstVote = items[begin].vote;
+            batch.lastVote = items[begin].vote;
+            for (size_t i = begin; i < end; ++i) {
+                batch.firstVote = std::min(batch.firstVote, items[i].vote);
+                batch.lastVote = std::max(batch.lastVote, items[i].vote);
             }
             batches.push_back(std::move(batch));
-        }
-    }
+        });
     return batches;
 }
 
@@ -509,24 +510,7 @@ void VoteHandler::sendPass(std::vector<VoteEnqueData> &items)
         }
         return;
     }
-    // On the disk before the first post, off the application's thread: whatever ends the program from now on,
-    // the next start finds every batch the service has not answered. Posted before its record is written, a
-    // batch would go out under an identity the next start does not know, and that start would post its votes
-    // again under their own: the write is tried again, with the pauses of a post, until it goes through. Only
-    // a stop ends the wait: its votes then go out all the same, rather than be lost for certain.
-    if (VoteJournal::instance().isOn() && !batches.empty()) {
-        RetryBackoff backoff(firstRetryPause(), retryPauseCap());
-        while (!VoteJournal::instance().written(m_sessionId, m_server, batches)
-            && VoteJournal::instance().isOn()) {
-            if (!pauseBeforeRetry(static_cast<int>(backoff.next().count()))) {
-                std::printf("- GATEWAY DEBUG - session stopped with %zu batches not written down: posted as "
-                            "they are\n",
-                    batches.size());
-                std::fflush(stdout);
-                break;
-            }
-        }
-    }
+    writeDown(batches);
     {
         Poco::FastMutex::ScopedLock lock(m_leaveMutex);
         if (m_left) {
@@ -576,9 +560,14 @@ long VoteHandler::leave()
         handOver(std::move(batch), true);
     }
     std::vector<VoteBatch> batches = buildBatches(queued);
-    // Their votes are in these batches now, whose identities the application writes down with them (unsynced:
-    // on the application's thread; the votes' own records are on the disk).
-    VoteJournal::instance().written(m_sessionId, m_server, batches, false);
+    // Their votes are in these batches now, whose identities the application writes down with them. Synced: a
+    // power cut that lost these records would have a next start post the votes again under identities of
+    // their own. One sync, on the application's thread, at a leave.
+    if (VoteJournal::instance().isOn() && !batches.empty()
+        && !VoteJournal::instance().written(m_sessionId, m_server, batches)) {
+        nameAsRebuilt(batches);
+        VoteJournal::instance().writeLater(m_sessionId, m_server, batches);
+    }
     for (VoteBatch &batch : batches) {
         votes += static_cast<long>(batch.votes);
         handOver(std::move(batch), false);
@@ -701,10 +690,59 @@ bool PostOutcome::stored() const
     return status == kOk;
 }
 
+void VoteHandler::writeDown(std::vector<VoteBatch> &batches)
+{
+    // On the disk before the first post, off the application's thread: whatever ends the program from now on,
+    // the next start finds every batch the service has not answered. A write that fails is tried again for a
+    // moment (a batch posted before its record is on the disk goes out under an identity a next start does
+    // not know, which would post its votes again under theirs); then the batch goes out all the same, its
+    // record left to the journal's thread: a journal that cannot be written must not hold the class's votes
+    // back, and the batch's identity makes a post repeated by a next start harmless. While the journal is
+    // known not to take writes, a batch does not wait for it; a flush (an end) or a stop ends the wait.
+    VoteJournal &journal = VoteJournal::instance();
+    if (!journal.isOn() || batches.empty())
+        return;
+    const bool wait = !journal.inTrouble();
+    const unsigned flushes = m_flushes.load();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kJournalWaitMs);
+    RetryBackoff backoff { std::chrono::milliseconds(kJournalPauseMs),
+        std::chrono::milliseconds(kJournalWaitMs) };
+    while (!journal.written(m_sessionId, m_server, batches)) {
+        if (!journal.isOn())
+            return;
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (!wait || left.count() <= 0 || m_flushes.load() != flushes
+            || !pauseBeforeRetry(static_cast<int>(std::min(backoff.next(), left).count()))
+            || m_flushes.load() != flushes) {
+            std::printf("- GATEWAY DEBUG - %zu batches of session %s not written down: posted all the same, "
+                        "their records tried again\n",
+                batches.size(), m_sessionId.c_str());
+            std::fflush(stdout);
+            nameAsRebuilt(batches);
+            journal.writeLater(m_sessionId, m_server, batches);
+            return;
+        }
+    }
+}
+
+void VoteHandler::nameAsRebuilt(std::vector<VoteBatch> &batches) const
+{
+    // A kill before the record is written leaves the votes' own records (those on the disk) to a next start,
+    // which posts them as a run of their own; under the identity it will give them, a repeat is harmless.
+    // That holds where the run a next start finds is the batch's own: its votes all on the disk, those before
+    // it in a batch record and none after it of its question in none (a kill while later votes of the
+    // question are down and not yet batched finds a longer run, and the service then counts the batch's votes
+    // twice).
+    for (VoteBatch &batch : batches)
+        if (batch.lastVote != 0)
+            batch.batchId = VoteJournal::rebuiltId(m_batchPrefix, batch.firstVote, batch.lastVote);
+}
+
 void VoteHandler::report(const VoteBatch &batch, const PostOutcome &outcome)
 {
     if (outcome.answered())
-        VoteJournal::instance().answered(m_sessionId, batch.batchId);
+        VoteJournal::instance().answered(m_sessionId, batch);
     VoteLedger::Fate fate = VoteLedger::Fate::Stored;
     if (!outcome.stored()) {
         if (outcome.answered() || !outcome.maybeStored) {

@@ -163,6 +163,12 @@ private:
     void release();
     void initURI(const std::string &server);
     void sendPass(std::vector<VoteEnqueData> &items);
+    // On the vote thread: the pass's batch records on the disk before their first post, or left to the
+    // journal's thread after a short wait.
+    // A batch whose record could not be written goes out under the identity a next start would give its
+    // votes (VoteJournal::rebuiltId).
+    void writeDown(std::vector<VoteBatch> &batches);
+    void nameAsRebuilt(std::vector<VoteBatch> &batches) const;
     // The pass's votes cut into messages: a run of votes of one question, 2000 at most each.
     std::vector<VoteBatch> buildBatches(std::vector<VoteEnqueData> &items);
     // The outcome of one post of the session's own (not handed over).

@@ -3,7 +3,10 @@
 with the votes written down (as the program always does) and with it off (KELO_VOTE_JOURNAL_OFF), alternately,
 ROUNDS times each, in one run on one machine, so that both sides meet the same load.
 
-    bench/hall_journal.py PROGRAM [ROUNDS]
+    bench/hall_journal.py [--busy] PROGRAM [ROUNDS]
+
+With --busy, a busy loop per core runs beside the hall for the whole measure (each its own process, ended at the
+end), so that both sides meet a machine with every core taken.
 
 Prints a line per hall run, then each side's figures (median and range): main_busy, p99_ms of the joined class
 (p99_q2_ms), p99_ms, p50_ms, and cast = shown = stored; with the votes written down also vote_syncs, the writes
@@ -15,6 +18,7 @@ import os
 import re
 import signal
 import statistics
+import subprocess
 import sys
 import tempfile
 
@@ -56,14 +60,34 @@ def one_run(program, written_down):
     return figures
 
 
+def busy_loops():
+    """A busy loop per core, each a process of its own with every signal at its default."""
+    return [subprocess.Popen([sys.executable, "-c", "while True: pass"], stdin=subprocess.DEVNULL)
+            for _ in range(os.cpu_count() or 1)]
+
+
 def main():
-    if len(sys.argv) not in (2, 3):
+    arguments = sys.argv[1:]
+    busy = "--busy" in arguments
+    if busy:
+        arguments.remove("--busy")
+    if len(arguments) not in (1, 2):
         print(__doc__, file=sys.stderr)
         return 2
     # Ended from outside (SIGTERM): the runs' clean-ups end what they started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    program = os.path.abspath(sys.argv[1])
-    rounds = int(sys.argv[2]) if len(sys.argv) == 3 else 2
+    program = os.path.abspath(arguments[0])
+    rounds = int(arguments[1]) if len(arguments) == 2 else 2
+    loops = busy_loops() if busy else []
+    try:
+        return measure(program, rounds, busy)
+    finally:
+        for loop in loops:
+            loop.kill()
+            loop.wait()
+
+
+def measure(program, rounds, busy):
     sides = {True: [], False: []}
     load = [os.getloadavg()[0]]
     for number in range(rounds):
@@ -73,7 +97,8 @@ def main():
             sides[written_down].append(figures)
             load.append(os.getloadavg()[0])
             print(f"{'on ' if written_down else 'off'} " + json.dumps(figures), flush=True)
-    print(f"load average {min(load):.1f} to {max(load):.1f}")
+    print(f"load average {min(load):.1f} to {max(load):.1f}"
+          + (f", with a busy loop on each of {os.cpu_count()} cores" if busy else ""))
     for written_down in (True, False):
         runs = sides[written_down]
         parts = []

@@ -13,6 +13,8 @@
 #define KELO_GATEWAY_EXPORT
 #endif
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 class VoteHandler;
 extern "C" {
@@ -91,10 +93,25 @@ KELO_GATEWAY_EXPORT int API_sendKeptBatch(
 
 /* The folder (it must exist) in which every session's batches are written down, synced to the disk, before
    their first post, and the service's answers to them after (one file per session, "<session
-   id>.votejournal", which the application removes once the session has ended); null or "" writes none.
+   id>.votejournal", each byte of the id other than an ASCII letter, digit or '-' written as '_' and two
+   upper-case hexadecimal digits; the application removes it once the session has ended). A link, or anything
+   but a regular file of the user's, at that name is neither written nor read. Null or "" writes none.
    Whatever ends the process, the batches the service has not answered are then on the disk, for
-   API_journalBatches. May be called from any thread. */
+   API_journalBatches. A batch whose record cannot be written goes out all the same after a wait of at most a
+   second (see API_takeVoteJournalTrouble). May be called from any thread. */
 KELO_GATEWAY_EXPORT void API_setVoteJournal(const char *folder);
+/* Why the vote journal could not write a session's records down (its votes still go to the service, but a
+   crash before the service stored them could lose some, or have a next start post some again under an
+   identity the service does not know): each session's first failure is answered once, by
+   the first call after it; GATEWAY_JOURNAL_FINE when there is nothing new to tell. The journal keeps trying
+   the records that failed until they are written, the session is forgotten or the process ends. */
+enum {
+    GATEWAY_JOURNAL_FINE = 0,
+    GATEWAY_JOURNAL_DISK_FULL = 1,
+    GATEWAY_JOURNAL_READ_ONLY = 2,
+    GATEWAY_JOURNAL_CANNOT_WRITE = 3
+};
+KELO_GATEWAY_EXPORT int API_takeVoteJournalTrouble(void);
 /* The session has ended: records of it that come later (votes still gathered, the answers of its last posts)
    are dropped, so that its file, once the application removed it, is not made anew. A start of the same
    session writes it down again. */
@@ -105,6 +122,12 @@ KELO_GATEWAY_EXPORT void API_forgetVoteJournal(const char *sessionId);
    set, or the session's file there cannot be opened or read): a session of which nothing was written down
    reads "[]". */
 KELO_GATEWAY_EXPORT int API_journalBatches(const char *sessionId, char *buffer, int size);
+/* The same text in one read of the journal, whatever its length (API_journalBatches reads it at each call):
+   handed whole to take(context, text, length) once, on the calling thread, NUL-terminated and valid during
+   that call only. Returns 0; -1 (take not called) for a null sessionId or take, and when the journal cannot
+   be read (as API_journalBatches). May be called from any thread. */
+KELO_GATEWAY_EXPORT int API_readJournalBatches(
+    const char *sessionId, void (*take)(void *context, const char *text, size_t length), void *context);
 
 /* Votes and answers the station took in the running session that the service has not
    answered yet (queued, or in a batch being posted); 0 without a session. After API_pollStop
@@ -227,6 +250,14 @@ KELO_GATEWAY_EXPORT int MOCK_waitForGatewayThreads(int milliseconds);
 KELO_GATEWAY_EXPORT int MOCK_waitForVoteJournal(int milliseconds);
 /* For tests: how many writes of batch records to the vote journal have failed so far. */
 KELO_GATEWAY_EXPORT int MOCK_voteJournalWriteFailures(void);
+/* For tests: how many records wait in memory for the vote journal's thread to write them (once it is between
+   two writes). */
+KELO_GATEWAY_EXPORT int MOCK_voteJournalWaitingRecords(void);
+/* For tests: how many writes of the vote journal's thread (the records that wait) have failed so far. */
+KELO_GATEWAY_EXPORT int MOCK_voteJournalRetriesFailed(void);
+/* For tests: how many syncs of the vote journal went to the disk so far (of batch records only, when
+   batchRecordsOnly is not 0). */
+KELO_GATEWAY_EXPORT int MOCK_voteJournalSyncs(int batchRecordsOnly);
 /* For tests: called on the vote thread between taking a pass off the queue and registering it. */
 KELO_GATEWAY_EXPORT void MOCK_setPassTakenHook(void (*hook)(void));
 /* For tests: called on the thread of a session leave that finds such a pass, before it waits for it. */

@@ -8,6 +8,9 @@
 
 #include <optional>
 
+// Why the gateway could not write a session's votes down on this computer.
+enum class VoteJournalTrouble { None, DiskFull, ReadOnly, Other };
+
 struct StationVoteCounts {
     int held = 0;
     int kept = 0;
@@ -74,6 +77,9 @@ public:
     virtual std::optional<QByteArray> journalBatches(const QString &sessionId) = 0;
     // The session has ended: later records of it are dropped, not written to a file made anew.
     virtual void forgetVoteJournal(const QString &sessionId) = 0;
+    // Why the journal could not write a session's votes down (they still go to the service), each session's
+    // once; None when there is nothing new to tell.
+    virtual VoteJournalTrouble takeVoteJournalTrouble() = 0;
     virtual void quizStart(const QString &quizId, unsigned short numberOfQuestions) = 0;
     virtual void quizStop() = 0;
     virtual void quizzingUpdateDisplay() = 0;

@@ -107,6 +107,20 @@ bool KeloGatewayPort::votesDelayed()
     return GATEWAY_CALL(false, API_votesDelayed);
 }
 
+VoteJournalTrouble KeloGatewayPort::takeVoteJournalTrouble()
+{
+    switch (GATEWAY_CALL(GATEWAY_JOURNAL_FINE, API_takeVoteJournalTrouble)) {
+    case GATEWAY_JOURNAL_FINE:
+        return VoteJournalTrouble::None;
+    case GATEWAY_JOURNAL_DISK_FULL:
+        return VoteJournalTrouble::DiskFull;
+    case GATEWAY_JOURNAL_READ_ONLY:
+        return VoteJournalTrouble::ReadOnly;
+    default:
+        return VoteJournalTrouble::Other;
+    }
+}
+
 namespace {
 
 StationVoteCounts countsOf(const GatewayVoteCounts &counts)
@@ -178,20 +192,15 @@ void KeloGatewayPort::setVoteJournal(const QString &folder)
 
 std::optional<QByteArray> KeloGatewayPort::journalBatches(const QString &sessionId)
 {
-    const QByteArray session = utf8(sessionId);
-    QByteArray text;
-    for (int length = GATEWAY_CALL(-1, API_journalBatches, session.constData(), nullptr, 0); length >= 0;) {
-        text.resize(length + 1);
-        const int whole = GATEWAY_CALL(-1, API_journalBatches, session.constData(), text.data(), length + 1);
-        if (whole < 0)
-            break;
-        if (whole <= length) {
-            text.resize(whole);
-            return text;
-        }
-        length = whole;
-    }
-    return std::nullopt;
+    // In one read: a big journal (hundreds of bytes a vote) costs its read once, not once for its length and
+    // again for its text.
+    std::optional<QByteArray> text;
+    const auto take = [](void *context, const char *bytes, size_t length) {
+        static_cast<std::optional<QByteArray> *>(context)->emplace(bytes, qsizetype(length));
+    };
+    if (GATEWAY_CALL(-1, API_readJournalBatches, utf8(sessionId).constData(), take, &text) != 0)
+        return std::nullopt;
+    return text;
 }
 
 void KeloGatewayPort::forgetVoteJournal(const QString &sessionId)

@@ -27,6 +27,7 @@ public:
     void setVoteJournal(const QString &folder) override;
     std::optional<QByteArray> journalBatches(const QString &sessionId) override;
     void forgetVoteJournal(const QString &sessionId) override;
+    VoteJournalTrouble takeVoteJournalTrouble() override;
     void quizStart(const QString &quizId, unsigned short numberOfQuestions) override;
     void quizStop() override;
     void quizzingUpdateDisplay() override;

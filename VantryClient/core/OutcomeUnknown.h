@@ -38,10 +38,11 @@ bool isUnanswered(const VantryError &error);
 enum class Rule {
     // Changes nothing: sent again.
     Read,
-    // Carrying it out twice leaves what once does: sent again until the service answers.
+    // Carrying it out twice leaves what once does: sent again until the service answers (a bounded number of
+    // times, then told as unknown).
     IdempotentChange,
     // Carries an identifier the client chose, by which the service knows a repeat: sent again, with that
-    // same identifier and body, until the service answers.
+    // same identifier and body, until the service answers (bounded likewise).
     KeyedChange,
     // Neither: the state is read back from the service, and the operation completes with what was found.
     ReadBack,

@@ -7,7 +7,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,13 +58,23 @@ bool PrivateFiles::makeFolder(const QString &folder)
     return true;
 }
 
-bool PrivateFiles::write(const QString &path, const QByteArray &bytes, QString *error)
+bool PrivateFiles::write(const QString &path, const QByteArray &bytes, QString *error, Link link)
 {
-    const auto fail = [error](const QString &reason) {
+    const auto fail = [error, &path](const QString &reason) {
+        qCWarning(lcVantryCore, "Could not write %s (the file there is kept as it was): %s",
+            qUtf8Printable(path), qUtf8Printable(reason));
         if (error)
             *error = reason;
         return false;
     };
+    const QByteArray encoded = QFile::encodeName(path);
+    if (link == Link::Refused) {
+        // QSaveFile writes a link's target: what is at the name is looked at first, not followed.
+        struct stat status { };
+        if (::lstat(encoded.constData(), &status) == 0
+            && (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()))
+            return fail(QStringLiteral("%1 is not a file of this user's (a link, or another's)").arg(path));
+    }
     if (!makeFolder(QFileInfo(path).absolutePath()))
         return fail(QStringLiteral("The folder of %1 could not be made").arg(path));
     QSaveFile file(path);
@@ -71,7 +85,26 @@ bool PrivateFiles::write(const QString &path, const QByteArray &bytes, QString *
         file.cancelWriting();
         return fail(QStringLiteral("The file %1 could not be kept to its owner").arg(path));
     }
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    // QSaveFile's commit renames the temporary file whatever its closing flush met (a full disk leaves it
+    // empty or cut) and does not check its sync: both are done and checked here, and the size with them,
+    // before it may rename anything.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(reason);
+    }
+    struct stat written { };
+    if (::fsync(file.handle()) != 0 && errno != EINVAL) {
+        const QString reason = QStringLiteral("The file %1 could not be synced: %2")
+                                   .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        file.cancelWriting();
+        return fail(reason);
+    }
+    if (::fstat(file.handle(), &written) != 0 || written.st_size != bytes.size()) {
+        file.cancelWriting();
+        return fail(QStringLiteral("The file %1 was not written whole").arg(path));
+    }
+    if (!file.commit())
         return fail(file.errorString());
     // The rename is on the disk only once its folder is synced: a power cut would otherwise leave the old
     // file, or none.

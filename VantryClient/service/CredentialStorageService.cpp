@@ -7,8 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -64,21 +62,14 @@ VantryError CredentialStorageService::saveLoginCredentialsToKeychain(
 
     const QByteArray bytes = PropertyList::toXml(dictionary.get());
 
-    const QFileInfo info(m_instructorCredentialsPath);
-    // A folder made here is its owner's alone, as the file is.
-    PrivateFiles::makeFolder(info.absolutePath());
-    QSaveFile file(m_instructorCredentialsPath);
+    // Owner only before the secret goes in (a file left more open by an older writer is replaced by one that
+    // is not), its folder too; a full disk keeps the credentials saved before.
+    QString reason;
     if (bytes.isEmpty()) {
         error
             = fileError(QFileDevice::WriteError, QStringLiteral("The credentials could not be serialised."));
-    } else if (!file.open(QIODevice::WriteOnly)) {
-        error = fileError(file.error(), file.errorString());
-    } else {
-        // Owner only before the secret goes in; a file left more open by an older writer is
-        // tightened here too.
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (file.write(bytes) != bytes.size() || !file.commit())
-            error = fileError(file.error(), file.errorString());
+    } else if (!PrivateFiles::write(m_instructorCredentialsPath, bytes, &reason)) {
+        error = fileError(QFileDevice::WriteError, reason);
     }
     if (error) {
         qCWarning(lcVantryService, "Could not save credentials to cache because of error: %s",

@@ -113,12 +113,19 @@ bool unanswered(const VantryError &error)
         && (error.code() == 502 || error.code() == 503 || error.code() == 504);
 }
 
-// What a read back made as a request of its own tells: answered is done, refused is not, unanswered is open.
-OutcomeRules::Found readBackFound(const VantryError &error)
+// What the password's read back tells: the new password taken as the current one is done; refused as not the
+// current one (422 naming the current password, "old") is not done; unanswered is asked again. Any other
+// refusal (not signed in, too many tries, the service failing) says nothing of the password: open.
+OutcomeRules::Found passwordFound(const VantryError &error, const RestResult &result)
 {
     if (!error)
         return OutcomeRules::Found::Done;
-    return unanswered(error) ? OutcomeRules::Found::Unknown : OutcomeRules::Found::NotDone;
+    if (unanswered(error))
+        return OutcomeRules::Found::Unknown;
+    const JsonDictPtr reply = result.dictionary();
+    const bool wrongPassword = error.domain() == QLatin1String(kVantryErrorDomain) && error.code() == 422
+        && reply && reply->contains(u"old"_s);
+    return wrongPassword ? OutcomeRules::Found::NotDone : OutcomeRules::Found::Refused;
 }
 
 // A read back's read that failed: unanswered is read again; refused (signed out, the session gone) would be
@@ -189,6 +196,12 @@ namespace names {
     Names question(const RestPathIdentifier &id)
     {
         return Names().with(u"question"_s, id.text());
+    }
+    // A question with its session, whose score settings re-score its points; a session not known names none.
+    Names question(const RestPathIdentifier &id, const QString &sessionId)
+    {
+        return question(id).with(
+            u"session"_s, sessionId.isEmpty() ? QStringList() : QStringList { sessionId });
     }
 
     // The students of the list, each as the service knows it.
@@ -272,7 +285,7 @@ void FacilitatorCredentialedRestApi::passwordUpdateWithOldPassword(const QString
         jsonBody(body), textJson(), completion, 0, [service, probe](const OutcomeRules::Verdict &verdict) {
             service->asyncRequest(u"vantry/v1/password"_s, kPut, jsonBody(probe), textJson(),
                 [verdict](const RestResult &result, const VantryError &error) {
-                    verdict(readBackFound(error), result);
+                    verdict(passwordFound(error, result), result);
                 });
         });
 }
@@ -633,15 +646,17 @@ void FacilitatorCredentialedRestApi::deleteQuestionWithQuestionID(
 }
 
 void FacilitatorCredentialedRestApi::gradeQuestion(const QuestionGradeUpdateRequestPtr &request,
-    const RestPathIdentifier &questionId, const RestCompletionHandler &handler)
+    const RestPathIdentifier &questionId, const RestPathIdentifier &sessionId,
+    const RestCompletionHandler &handler)
 {
     if (!request) {
         failRaw(handler, kMissingArgumentMessage);
         return;
     }
     send(m_restRequestService, RestOperation::GradeQuestion,
-        u"vantry/v1/question/grade/update/%1"_s.arg(questionId.encoded()), kPost, names::question(questionId),
-        jsonBody(request->toDictionary()), textJson(), handler);
+        u"vantry/v1/question/grade/update/%1"_s.arg(questionId.encoded()), kPost,
+        names::question(questionId, sessionId.text()), jsonBody(request->toDictionary()), textJson(),
+        handler);
 }
 
 JsonDictPtr FacilitatorCredentialedRestApi::targetGradeBody(
@@ -685,8 +700,9 @@ void FacilitatorCredentialedRestApi::gradeTargetQuestionWithQuestion(const KeloQ
     }
     send(m_restRequestService, RestOperation::GradeTargetQuestion,
         u"vantry/v1/question/target/grade/%1"_s.arg(question->identifier()->description()), kPost,
-        names::question(*question->identifier()), jsonBody(targetGradeBody(targetGradeRequest)),
-        applicationJson(),
+        names::question(*question->identifier(),
+            question->sessionId() ? question->sessionId()->description() : QString()),
+        jsonBody(targetGradeBody(targetGradeRequest)), applicationJson(),
         readRecord<TargetGradedResponseV1>(
             &TargetGradedResponseV1::targetGradedResponseFromDictionary, completion));
 }

@@ -188,8 +188,10 @@ public:
         const RestPathIdentifier &sessionId, const QuestionHistoryHandler &completion);
     void deleteQuestionWithQuestionID(
         const RestPathIdentifier &questionId, const RestCompletionHandler &completion);
+    // The session is the question's: a save of its score settings re-scores the question, and the two reach
+    // the service in the order made. An empty one orders the grade with no save of score settings.
     void gradeQuestion(const QuestionGradeUpdateRequestPtr &request, const RestPathIdentifier &questionId,
-        const RestCompletionHandler &handler);
+        const RestPathIdentifier &sessionId, const RestCompletionHandler &handler);
     // Only the first region goes out, as at most its first four points.
     void gradeTargetQuestionWithQuestion(const KeloQuestionV5Ptr &question,
         const TargetGradedRequestV1Ptr &targetGradeRequest,

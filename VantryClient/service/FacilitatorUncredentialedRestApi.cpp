@@ -75,13 +75,19 @@ void FacilitatorUncredentialedRestApi::accountCreateWithEmail(const std::optiona
         0, [rest, signIn](const OutcomeRules::Verdict &verdict) {
             rest->asyncRequest(u"vantry/v2/account/login"_s, u"PUT"_s, signIn, kTextJson,
                 [verdict](const RestResult &result, const VantryError &error) {
+                    // Only the service's "no such account" (400) says the create was not done; any other
+                    // refusal (too many tries, the service failing) says nothing of the account: open.
+                    const bool service = error.domain() == QLatin1String(kVantryErrorDomain);
                     if (!error)
                         verdict(OutcomeRules::Found::Done, result);
                     else if (OutcomeUnknown::isOutcomeUnknown(error)
-                        || error.domain() == QLatin1String(kTransportErrorDomain))
+                        || error.domain() == QLatin1String(kTransportErrorDomain)
+                        || (service && error.code() >= 502 && error.code() <= 504))
                         verdict(OutcomeRules::Found::Unknown, RestResult());
-                    else
+                    else if (service && error.code() == 400)
                         verdict(OutcomeRules::Found::NotDone, RestResult());
+                    else
+                        verdict(OutcomeRules::Found::Refused, RestResult());
                 });
         });
 }

@@ -203,7 +203,7 @@ void KeloProgressDownloadService::start(KeloProgressDownloadService *owner,
         owner->m_bytesProcessed = 0;
     }
 
-    QNetworkReply *reply = request.send(*rest->defaultSession());
+    QNetworkReply *reply = rest->sendRead(request);
     reply->setReadBufferSize(kReadBufferSize);
     QObject::connect(
         reply, &QNetworkReply::metaDataChanged, reply, [transfer, reply] { transfer->onResponse(reply); });

@@ -82,7 +82,11 @@ struct Carried : std::enable_shared_from_this<Carried> {
     Scope scope;
     // What it writes, each name under its owner's.
     QStringList things;
+    // What it is sent after without writing it, likewise.
+    QStringList afterThings;
     int sends = 0;
+    // Reads back taken, none answered so far.
+    int reads = 0;
     VantryError firstError;
     RetryBackoff backoff;
     // Held while the change waits between sends, reads back, or waits for older changes of the same things:
@@ -112,6 +116,12 @@ struct Carried : std::enable_shared_from_this<Carried> {
     std::vector<std::pair<std::weak_ptr<Carried>, bool>> olders;
 
     bool writesSameAs(const Carried &other) const { return writeSame(things, other.things); }
+
+    // Whether it waits for the older change: one way only for what it is sent after.
+    bool ordersAfter(const Carried &older) const
+    {
+        return writesSameAs(older) || writeSame(afterThings, older.things);
+    }
 
     // A change that reads the state before it is never taken over: what it read is its own.
     bool canTakeOver(const Carried &older) const
@@ -191,26 +201,32 @@ struct Carried : std::enable_shared_from_this<Carried> {
     // the same.
     void start()
     {
-        if (things.isEmpty()) {
+        if (things.isEmpty() && afterThings.isEmpty()) {
             firstSend();
             return;
         }
         std::vector<std::shared_ptr<Carried>> same;
         for (const std::shared_ptr<Carried> &older : unsettledChanges()) {
-            if (!older->finished && writesSameAs(*older))
+            if (!older->finished && ordersAfter(*older))
                 same.push_back(older);
         }
-        // An older one that a change made after it waits for is not taken over (unless that one is too): this
-        // one waits for that one, which waits for what the older sends, and would otherwise go before it (a
-        // push of the grades before the grade it waits for).
+        // An older one that a change made after it waits for is not taken over (unless that one is too): that
+        // one waits for what the older sends, and would otherwise go before it (a push of the grades before
+        // the grade it is sent after). Such a change need not be one this one waits for: a push is sent after
+        // the grades, and no grade waits for it.
+        const std::vector<std::shared_ptr<Carried>> &all = unsettledChanges();
         std::vector<bool> takes(same.size(), false);
         for (std::size_t i = same.size(); i-- > 0;) {
             const Carried &older = *same[i];
             bool may = !older.superseded && canTakeOver(older);
-            for (std::size_t later = i + 1; may && later < same.size(); ++later) {
-                const Carried &between = *same[later];
-                if (!takes[later] && !between.superseded && between.writesSameAs(older))
-                    may = false;
+            for (auto later = std::find(all.cbegin(), all.cend(), same[i]); may && later != all.cend();
+                 ++later) {
+                const Carried &between = **later;
+                if (&between == &older || between.finished || between.superseded
+                    || !between.ordersAfter(older))
+                    continue;
+                const auto taken = std::find(same.cbegin() + std::ptrdiff_t(i) + 1, same.cend(), *later);
+                may = taken != same.cend() && takes[std::size_t(taken - same.cbegin())];
             }
             takes[i] = may;
         }
@@ -360,6 +376,8 @@ struct Carried : std::enable_shared_from_this<Carried> {
             return;
         case Rule::IdempotentChange:
         case Rule::KeyedChange:
+            if (letGo(error))
+                return;
             qCInfo(lcVantryService, "%s: no answer; sending it again", declaration.name);
             later(&Carried::sendNow);
             return;
@@ -374,16 +392,32 @@ struct Carried : std::enable_shared_from_this<Carried> {
                 finish(RestResult(), error);
                 return;
             }
+            if (letGo(error))
+                return;
             qCInfo(lcVantryService, "%s: no answer; reading back what the service did", declaration.name);
             later(&Carried::readNow);
             return;
         }
     }
 
+    // Whether it has been tried as often as it may: then it is told as unknown and goes, and what waits on it
+    // goes on. Nobody would learn its outcome by waiting longer.
+    bool letGo(const VantryError &error)
+    {
+        if (sends + reads < kChangeTries)
+            return false;
+        qCWarning(lcVantryService, "%s: no answer after %d tries; told as unknown and let go",
+            declaration.name, sends + reads);
+        finish(RestResult(),
+            OutcomeUnknown::isOutcomeUnknown(error) ? error : OutcomeUnknown::marked(firstError));
+        return true;
+    }
+
     void readNow()
     {
         if (superseded)
             return;
+        ++reads;
         readBack([self = shared_from_this()](Found found, const RestResult &result) {
             switch (found) {
             case Found::Done:
@@ -393,7 +427,8 @@ struct Carried : std::enable_shared_from_this<Carried> {
                 self->finish(RestResult(), OutcomeUnknown::unmarked(self->firstError));
                 return;
             case Found::Unknown:
-                self->later(&Carried::readNow);
+                if (!self->letGo(self->firstError))
+                    self->later(&Carried::readNow);
                 return;
             case Found::Refused:
                 // Asking again would be refused again, for as long as the window waits.
@@ -464,7 +499,7 @@ OutcomeRules::Writes OutcomeRules::Writes::own()
 OutcomeRules::Order OutcomeRules::order(const Writes &older, const Writes &newer)
 {
     if (!writeSame(older.things(), newer.things()))
-        return Order::Unordered;
+        return writeSame(newer.afterThings(), older.things()) ? Order::After : Order::Unordered;
     return mayTakeOver(newer, newer.things(), older, older.things()) ? Order::TakesOver : Order::After;
 }
 
@@ -533,12 +568,34 @@ OutcomeRules::Writes OutcomeRules::writesOf(RestOperation operation, const Names
             return Writes();
         }
     }
+    QStringList after;
+    if (writing.after && !expand(QString(), QString::fromLatin1(writing.after), names, after)) {
+        qCWarning(lcVantryService, "%s: its call does not name what it is sent after (%s)",
+            RestOperations::declaration(operation).name, writing.after);
+        return Writes();
+    }
     if (writing.kind == Kind::Part)
-        return Writes::part(things);
+        return Writes::part(things).after(after);
     QStringList actions;
     if (writing.action && names.action())
         actions << QString::fromLatin1(writing.action);
-    return Writes::whole(QString::fromLatin1(writing.form), things, actions);
+    return Writes::whole(QString::fromLatin1(writing.form), things, actions).after(after);
+}
+
+QStringList OutcomeRules::changesWriting(const QStringList &patterns)
+{
+    QStringList names;
+    for (const RestOperations::Operation &operation : RestOperations::kOperations) {
+        QStringList things;
+        for (const char *thing : operation.writes.things) {
+            if (thing)
+                things << QString::fromLatin1(thing);
+        }
+        const QString name = QString::fromLatin1(operation.declaration.name);
+        if (writeSame(things, patterns) && !names.contains(name))
+            names << name;
+    }
+    return names;
 }
 
 void OutcomeRules::setPause(const Pause &pause)
@@ -579,6 +636,8 @@ void OutcomeRules::carry(const OutcomeUnknown::Declaration &declaration, const S
         carried->started = RestChangesInFlight::change(QString::fromLatin1(declaration.name));
         for (const QString &thing : scope.writes.things())
             carried->things << scope.owner + u' ' + thing;
+        for (const QString &thing : scope.writes.afterThings())
+            carried->afterThings << scope.owner + u' ' + thing;
     }
     carried->scope = scope;
     carried->start();
@@ -605,7 +664,8 @@ void OutcomeRules::send(const std::shared_ptr<RestRequestService> &service, Rest
             observe(operation, method, service->currentServerString() + path, writes);
             const Rule rule = RestOperations::declaration(operation).rule;
             service->asyncRequest(path, method, body, contentType, once, timeout,
-                OutcomeUnknown::sentOnce(rule), rule == Rule::Read);
+                OutcomeUnknown::sentOnce(rule), rule == Rule::Read,
+                RestOperations::answerCarriesBody(operation));
         },
         completion, readBack, scope, readBefore);
 }
@@ -629,8 +689,8 @@ void OutcomeRules::sendLti(const std::shared_ptr<RestRequestService> &service, R
         [service, operation, path, method, body, contentType](const RestCompletionHandler &once) {
             observe(operation, method, service->currentLtiServerString() + path, Writes::own());
             const Rule rule = RestOperations::declaration(operation).rule;
-            service->asyncLtiRequest(
-                path, method, body, contentType, once, OutcomeUnknown::sentOnce(rule), rule == Rule::Read);
+            service->asyncLtiRequest(path, method, body, contentType, once, OutcomeUnknown::sentOnce(rule),
+                rule == Rule::Read, RestOperations::answerCarriesBody(operation));
         },
         completion, {}, ltiScope());
 }

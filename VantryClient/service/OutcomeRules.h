@@ -2,12 +2,13 @@
 // Carries one operation to a final answer. The operation is sent once; when its outcome is unknown (a
 // time-out, a connection closed unanswered, a gateway's 502-504), its declaration decides: a read whose
 // connection closed is sent again once; an idempotent or keyed change is sent again, the same request, after
-// a pause, until the service answers; any other change is read back from the service and completes with what
-// was found. The pauses back off (RetryBackoff): a service in trouble meets every client at once. A refusal
-// is an answer: nothing is sent or read again after one. Its completion therefore hears "unknown" from a
-// change only when the instructor it was sent for signed out or another signed in before it was settled
-// (then nothing is sent or read for it again): else the caller is told done, or refused, or (after a read
-// back that found nothing) the original failure without the mark.
+// a pause, until the service answers, at most kChangeTries times in all; any other change is read back from
+// the service (as often) and completes with what was found. The pauses back off (RetryBackoff): a service in
+// trouble meets every client at once. A refusal is an answer: nothing is sent or read again after one. Its
+// completion therefore hears "unknown" from a change only when no try of it was answered, or when the
+// instructor it was sent for signed out or another signed in before it was settled (then nothing is sent or
+// read for it again): else the caller is told done, or refused, or (after a read back that found nothing) the
+// original failure without the mark.
 //
 // Every change says what it writes (Writes), named by the thing and not by the address it is sent to: its
 // operation declares it in the operations' table (RestOperations::kOperations), and its call names the things
@@ -44,6 +45,14 @@ namespace OutcomeRules {
 // Sends of a read in all, when its connection closes unanswered. A read that timed out is not sent again:
 // its time-out is its caller's bound on the wait.
 inline constexpr int kReadSends = 2;
+
+// Tries of a change in all, sends and reads back, while none is answered: then it is told as unknown (marked)
+// and let go, and the newer changes of its things go on. The pauses between them back off to their cap by the
+// sixth, so eight span at least 45 s of pauses (at most 91 s) besides the tries themselves: longer than a
+// service or a gateway in order takes to come back, so that a change met by an outage still lands, while one
+// the service keeps failing (a re-score a gateway answers 504 for, each time) neither holds what waits on it
+// for as long as the program runs nor keeps its window saying it is still sending.
+inline constexpr int kChangeTries = 8;
 
 // What a read back found.
 enum class Found {
@@ -84,6 +93,14 @@ public:
     // Empty for a part or one's own.
     const QString &form() const { return m_form; }
     const QStringList &actions() const { return m_actions; }
+    // What the change is sent after without writing it (RestOperations::Writing::after): it waits for every
+    // older unsettled change of these things, while no newer one of them waits for it.
+    Writes &after(const QStringList &things)
+    {
+        m_after = things;
+        return *this;
+    }
+    const QStringList &afterThings() const { return m_after; }
 
 private:
     Writes(const QString &form, const QStringList &things, const QStringList &actions);
@@ -92,12 +109,13 @@ private:
     QStringList m_things;
     QString m_form;
     QStringList m_actions;
+    QStringList m_after;
 };
 
 // How a newer change stands to an older unsettled one, by what each writes.
 enum class Order {
     Unordered, // they write nothing the same
-    After, // the newer waits until the older is settled
+    After, // the newer waits until the older is settled (it writes the same, or is sent after what it writes)
     TakesOver, // the newer may take over from the older
 };
 Order order(const Writes &older, const Writes &newer);
@@ -119,6 +137,11 @@ private:
     QList<std::pair<QString, QStringList>> m_values;
     bool m_action = false;
 };
+// The declared names of the operations whose table entry writes a thing one of the patterns names (the
+// patterns as the table writes them, "session/{session}/state"), each once: the changes, as they are named in
+// flight, that may change what those things hold.
+QStringList changesWriting(const QStringList &patterns);
+
 // What a call of the operation writes, by its declaration in the operations' table; a pattern that uses a
 // name the call does not give is its caller's fault, and the change then says nothing of what it writes (not
 // sent).

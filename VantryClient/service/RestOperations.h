@@ -94,11 +94,21 @@ struct Writing {
     // What the change may do beyond the state it writes, when its call says it does (re-scoring the points
     // set by hand): a newer change that does not do it cannot take over from one that does.
     const char *action = nullptr;
+    // What the change reads as the service holds it when it takes the change, written by others: it is sent
+    // after every older unsettled change of it, while newer changes of it do not wait for this one (it
+    // writes none of it).
+    const char *after = nullptr;
 
     constexpr Writing doing(const char *what) const
     {
         Writing writing = *this;
         writing.action = what;
+        return writing;
+    }
+    constexpr Writing sentAfter(const char *thing) const
+    {
+        Writing writing = *this;
+        writing.after = thing;
         return writing;
     }
 };
@@ -121,10 +131,24 @@ constexpr Writing whole(
     return { Writing::Kind::Whole, form, { thing, second, third } };
 }
 
-// Every question's points: the session's score settings re-score each question whose points are at the
-// defaults, and a push to the LMS sends the grades as they stand, so a grade sent again must not land after
-// either. Coarser than the session's own questions, which the calls do not know: it only orders.
-inline constexpr char kEveryQuestionsPoints[] = "question";
+// The points of a session's questions: its score settings re-score each question whose points are at the
+// defaults, so a grade of one of them sent again must not land after a newer save of the settings, nor a save
+// after a newer grade. A grade names its question's points under its session ("session/<id>/points/<id>"),
+// a part of what the save writes; the grades of other sessions and courses are no part of it.
+inline constexpr char kSessionPoints[] = "session/{session}/points";
+
+// Every question, its grade and points among what it holds: what a push of the grades to the LMS is sent
+// after.
+inline constexpr char kEveryQuestion[] = "question";
+
+// What a file of sessions exported from the service holds of what the changes write, as the same patterns:
+// each session's record (its state, results visibility and quiz settings), its questions with their grades,
+// points and feedback, and the scores its score settings and the course's give. The export waits for every
+// change that writes any of it (OutcomeRules::changesWriting).
+inline constexpr std::array<const char *, 8> kSessionsFileHolds { "session/{session}/state",
+    "session/{session}/results-visibility", "session/{session}/quiz-settings", "session/{session}/questions",
+    "session/{session}/score-settings", "session/{session}/points", "question/{question}",
+    "course/{course}/score-settings" };
 
 // One operation: its rule after an unknown outcome, and what it writes.
 struct Operation {
@@ -142,7 +166,8 @@ struct Operation {
 // unblock, so that the later of the two is what the service keeps; a session's state (started and ended by
 // the quiz's start and end and by the session's end), each in its own form, so that none takes another over;
 // the session's results visibility, which the quiz's results options write in another form; a question's
-// grade, which a target grading writes in another form, and each question's own feedback.
+// grade, which a target grading writes in another form, with the question's points in its session, which the
+// session's score settings re-score; and each question's own feedback.
 inline constexpr std::array<Operation, std::size_t(RestOperation::Count)> kOperations { {
     { { int(RestOperation::Profile), "profile", Read }, reads() },
     { { int(RestOperation::UpdateProfile), "update profile", IdempotentChange },
@@ -155,9 +180,13 @@ inline constexpr std::array<Operation, std::size_t(RestOperation::Count)> kOpera
     { { int(RestOperation::UpdateUserSettings), "update user settings", IdempotentChange },
         whole("user settings", "user-settings") },
     { { int(RestOperation::LmsLink), "LMS link", Read }, reads() },
-    // The course's grades as they stand, pushed again.
+    // The course's grades as the service holds them when it takes the push, pushed again: it writes the LMS's
+    // copy of them, nothing the instructor's other changes write, so a newer grade never waits for it. It
+    // goes after every older grade still unsettled, else the LMS gets a grade as it was before the
+    // instructor's change: of every course, since a grade does not know its course; each is let go after its
+    // tries, so the push waits a bounded time.
     { { int(RestOperation::PushGradesToLms), "push grades to the LMS", IdempotentChange },
-        whole("grades in the LMS", "course/{course}/lms-grades", kEveryQuestionsPoints) },
+        whole("grades in the LMS", "course/{course}/lms-grades").sentAfter(kEveryQuestion) },
     { { int(RestOperation::Courses), "courses", Read }, reads() },
     { { int(RestOperation::Course), "course", Read }, reads() },
     // A new course carries the identifier the client chose; an edit writes the course whole.
@@ -193,16 +222,16 @@ inline constexpr std::array<Operation, std::size_t(RestOperation::Count)> kOpera
     { { int(RestOperation::QuestionScreenshotsViewable), "question screenshot visibility", IdempotentChange },
         whole("screenshot visibility", "session/{session}/screenshot-visibility") },
     { { int(RestOperation::UpdateSessionScoreSettings), "update session score settings", IdempotentChange },
-        whole("session score settings", "session/{session}/score-settings", kEveryQuestionsPoints)
+        whole("session score settings", "session/{session}/score-settings", kSessionPoints)
             .doing("re-score the points set by hand") },
     { { int(RestOperation::SessionScoreSettings), "session score settings", Read }, reads() },
     { { int(RestOperation::QuestionHistory), "question history", Read }, reads() },
     { { int(RestOperation::DeleteQuestion), "delete question", IdempotentChange, true },
         part("question/{question}") },
     { { int(RestOperation::GradeQuestion), "grade question", IdempotentChange },
-        whole("grade", "question/{question}/grade") },
+        whole("grade", "question/{question}/grade", "session/{session}/points/{question}") },
     { { int(RestOperation::GradeTargetQuestion), "grade target question", IdempotentChange },
-        whole("target grade", "question/{question}/grade") },
+        whole("target grade", "question/{question}/grade", "session/{session}/points/{question}") },
     { { int(RestOperation::AddQuestionFeedback), "question feedback", IdempotentChange },
         whole("feedback", "question/{question}/feedback") },
     { { int(RestOperation::DownloadImage), "download image", Read }, reads() },
@@ -283,6 +312,33 @@ constexpr const Declaration &declaration(RestOperation operation)
 constexpr const Writing &writing(RestOperation operation)
 {
     return kOperations[std::size_t(operation)].writes;
+}
+
+// Whether the operation's answer must carry a body: its caller reads a record out of it (every read; a change
+// whose caller takes what the service made or found from its answer, a new session's identifier, a token, the
+// credentials of a sign-in, the roster's or session's state after it). A 2xx that arrives empty is then no
+// answer: unknown for a change, an error for a read, whatever its framing. For any other operation an empty
+// 2xx is the service's word (a whole empty answer looks the same as one whose chunks Qt misread). A JSON body
+// that arrives and does not parse is no answer for any operation.
+constexpr bool answerCarriesBody(RestOperation operation)
+{
+    if (declaration(operation).rule == Read)
+        return true;
+    switch (operation) {
+    case RestOperation::BlockStudents:
+    case RestOperation::UnblockStudents:
+    case RestOperation::GradeTargetQuestion:
+    case RestOperation::CreateQuiz:
+    case RestOperation::UpdateQuizSettings:
+    case RestOperation::AddQuizQuestion:
+    case RestOperation::DeleteQuizQuestion:
+    case RestOperation::CreateAccount:
+    case RestOperation::TokenLookup:
+    case RestOperation::TokenSignIn:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace RestOperations

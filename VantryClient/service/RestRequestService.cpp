@@ -10,6 +10,7 @@
 #include "service/ServiceLog.h"
 #include "signing/DataBase64.h"
 #include "signing/DateRFC.h"
+#include "signing/HttpChallenges.h"
 #include "signing/MutableURLRequestExtension.h"
 #include "signing/StringSystem.h"
 
@@ -239,12 +240,13 @@ public:
     // Sends the change; `waited` when it waited its turn here.
     using Go = std::function<QNetworkReply *(bool waited)>;
 
-    // The line of the reads' manager: its child, so that what waits goes with it.
-    static ChangeLine *of(QNetworkAccessManager *reads)
+    // The process's line: the application object's child, so that what waits goes with it. It outlives any
+    // one manager of the reads (see retireReads()), and the managers of single changes are its children.
+    static ChangeLine *of()
     {
         static QPointer<ChangeLine> line;
-        if (!line || line->parent() != reads)
-            line = new ChangeLine(reads);
+        if (!line)
+            line = new ChangeLine(QCoreApplication::instance());
         return line;
     }
 
@@ -389,19 +391,6 @@ QString keyOf(const QNetworkProxy &proxy)
     return proxy.hostName().toLower() + u':' + QString::number(proxy.port()) + u':' + proxy.user();
 }
 
-// The schemes a 407's Proxy-Authenticate offers include Basic.
-bool offersBasic(const QByteArray &challenges)
-{
-    for (const QByteArray &part : challenges.split(',')) {
-        for (const QByteArray &line : part.split('\n')) {
-            const QByteArray word = line.trimmed().split(' ').value(0).toLower();
-            if (word == "basic")
-                return true;
-        }
-    }
-    return false;
-}
-
 // The proxy without its credentials: what a change's manager gets, so that a proxy that refuses is told as
 // a refusal (nothing passed it) rather than an attempt to send the change again.
 QNetworkProxy withoutCredentials(QNetworkProxy proxy)
@@ -412,11 +401,12 @@ QNetworkProxy withoutCredentials(QNetworkProxy proxy)
 }
 
 // A manager for one change, beside the reads' one: it carries what a read carries, the same cookies, through
-// the same proxy.
+// the same proxy. It is the line's child, not the reads manager's, which may be let go while the change is
+// out.
 QNetworkAccessManager *managerForOneChange(
     QNetworkAccessManager *reads, QNetworkRequest &request, const std::optional<QNetworkProxy> &forwarding)
 {
-    auto *manager = new QNetworkAccessManager(reads);
+    auto *manager = new QNetworkAccessManager(ChangeLine::of());
     QNetworkCookieJar *jar = reads->cookieJar();
     manager->setCookieJar(jar);
     // Taking the jar makes it the new manager's child; it stays the reads manager's.
@@ -434,6 +424,91 @@ QNetworkAccessManager *managerForOneChange(
         manager->setProxy(withoutCredentials(*forwarding));
     }
     return manager;
+}
+
+// The manager the reads go over now, the application object's child, made on first use: its connections
+// are reused by every read of the process.
+QPointer<QNetworkAccessManager> &currentReads()
+{
+    static QPointer<QNetworkAccessManager> shared;
+    return shared;
+}
+
+QNetworkAccessManager *readsManager()
+{
+    QPointer<QNetworkAccessManager> &shared = currentReads();
+    if (!shared)
+        shared = new QNetworkAccessManager(QCoreApplication::instance());
+    return shared;
+}
+
+// Set on a read of the shared manager once Qt tells its request written to a connection.
+constexpr char kReadSentProperty[] = "vantryReadSent";
+// Set on a read that a retired manager let go before it went out (see retireReads()).
+constexpr char kLetGoProperty[] = "vantryLetGo";
+
+// Qt's manager ends a reply at an interim answer (102 Processing, 103 Early Hints, 101) and leaves its
+// connection open and idle, with the final answer still to come on it: the next request Qt writes into that
+// connection would be handed that answer as its own (a read told "201" with another request's body). Qt
+// offers no way to close one connection of a manager, it does not close one for a request's "Connection:
+// close", and clearing a manager's connection cache stops its thread under the requests still out. So the
+// manager is let go: later reads go over a fresh one that carries the same cookies and settings, and the old
+// one is deleted, its connections closed with it, once the requests already out on it have ended.
+// A read Qt had queued on the old manager (six already out to its host) would be written into the freed
+// connection by Qt's own thread, and handed the earlier request's answer: each one not yet written (no
+// request sent, no answer's head) is aborted here, before Qt's thread can tell this thread the answer, and
+// goes again over the fresh manager where the pipeline holds it (see readOverShared()). A read whose answer
+// is arriving (a download under way) has its own connection, and goes on.
+void retireReads(QNetworkAccessManager *used)
+{
+    if (!used)
+        return;
+    QPointer<QNetworkAccessManager> &shared = currentReads();
+    if (shared == used) {
+        auto *fresh = new QNetworkAccessManager(QCoreApplication::instance());
+        fresh->setCookieJar(used->cookieJar());
+        fresh->setProxy(used->proxy());
+        fresh->setRedirectPolicy(used->redirectPolicy());
+        fresh->setTransferTimeout(used->transferTimeout());
+        shared = fresh;
+    }
+    // After the handlers of the reply that ended: each later check is queued too.
+    const auto deleteOnceIdle = [manager = QPointer<QNetworkAccessManager>(used)] {
+        if (!manager)
+            return;
+        const QList<QNetworkReply *> replies
+            = manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+        if (std::all_of(
+                replies.cbegin(), replies.cend(), [](const QNetworkReply *r) { return r->isFinished(); }))
+            manager->deleteLater();
+    };
+    const QList<QNetworkReply *> replies = used->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+    for (QNetworkReply *reply : replies) {
+        if (reply->isFinished())
+            continue;
+        if (!reply->property(kReadSentProperty).toBool()
+            && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+            reply->setProperty(kLetGoProperty, true);
+            reply->abort();
+            continue;
+        }
+        QObject::connect(reply, &QNetworkReply::finished, used, deleteOnceIdle, Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(used, deleteOnceIdle, Qt::QueuedConnection);
+}
+
+// Sends a read over the shared manager, and retires that manager when an interim answer ended the read.
+QNetworkReply *sendShared(const MutableURLRequest &request)
+{
+    QNetworkReply *reply = request.send(*readsManager());
+    QObject::connect(
+        reply, &QNetworkReply::requestSent, reply, [reply] { reply->setProperty(kReadSentProperty, true); });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 100 && status <= 199)
+            retireReads(reply->manager());
+    });
+    return reply;
 }
 
 // The address as the debug log shows it: a web-launch token (a one-time password, the last part of the
@@ -540,9 +615,9 @@ void completeReply(const QString &mimeType, int64_t statusCode, const std::optio
         json = parseReplyJSON(*data, &outcome);
 
     const bool change = method && changesService(*method);
-    // A 303 answering a change says that the service carried it out and names where its result is: done, as
-    // a 2xx is. (A read that meets one is sent on to that address.)
-    const bool done = (statusCode >= 200 && statusCode <= 299) || (sentOnce && change && statusCode == 303);
+    // (A 303 answering a change is told unknown before this: see finishReply(). A read that meets one is sent
+    // on to that address.)
+    const bool done = statusCode >= 200 && statusCode <= 299;
     if (done && outcome && sentOnce) {
         // The service said it was done, but its answer arrived unreadable (cut short, most likely): what
         // it carried out is not known, and it is certainly not "not done".
@@ -575,7 +650,7 @@ void completeReply(const QString &mimeType, int64_t statusCode, const std::optio
 
 // A finished reply of send() to its completion.
 void finishReply(QNetworkReply *reply, const QString &method, const QString &path, bool sentOnce,
-    const RestCompletionHandler &completionHandler)
+    bool bodyNeeded, const RestCompletionHandler &completionHandler)
 {
     VantryError error = RestRequestService::transportError(reply);
     const int64_t status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toLongLong();
@@ -584,25 +659,68 @@ void finishReply(QNetworkReply *reply, const QString &method, const QString &pat
     if (!error && status >= 100 && status <= 199)
         error = OutcomeUnknown::marked(VantryError::vantryErrorWithStatusCode(
             status, QStringLiteral("The service sent an interim answer (%1) and no final one.").arg(status)));
-    // The service never answers a change with 303; one that names another place than the service (a sign-in
-    // gateway, a captive portal answering for it) does not say the service carried the change out. Whether
-    // the change reached the service is not known.
-    if (!error && status == 303 && sentOnce && changesService(method)) {
-        const QUrl asked = reply->url();
-        const QUrl location = asked.resolved(QUrl(QString::fromLatin1(reply->rawHeader("Location"))));
-        const auto portOf = [](const QUrl &url) {
-            return url.port(
-                url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
-        };
-        if (location.scheme().compare(asked.scheme(), Qt::CaseInsensitive) != 0
-            || location.host().compare(asked.host(), Qt::CaseInsensitive) != 0
-            || portOf(location) != portOf(asked))
-            error = OutcomeUnknown::marked(VantryError::vantryErrorWithStatusCode(status,
-                QStringLiteral("Something other than the service answered the change (303 to %1).")
-                    .arg(location.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))));
+    // The service never answers a change with 303 (it answers each with a 2xx or an error of its own): one
+    // comes from something in front of it (a sign-in gateway, a captive portal answering for it), and says
+    // nothing of whether the service carried the change out. Qt's manager keeps only the last of two
+    // Location fields, so not even the place a 303 names can be judged: whatever it names, unknown.
+    if (!error && status == 303 && sentOnce && changesService(method))
+        error = OutcomeUnknown::marked(VantryError::vantryErrorWithStatusCode(status,
+            QStringLiteral("Something other than the service answered the change (303, Location \"%1\"): "
+                           "whether the service carried it out is not known.")
+                .arg(QString::fromLatin1(reply->rawHeader("Location")).trimmed())));
+    // A proxy that refuses the user name and password of its settings answers 407, but some (tinyproxy)
+    // answer 401 with a Basic challenge themselves: that is the proxy's refusal, and nothing passed it. A
+    // proxy that relays an answer adds a Via field to it (HTTP requires it of a proxy), and its own refusal
+    // carries none: a 401 with Via passed the proxy, and is the answer of what stands behind it (a gateway
+    // of the service that asks for Basic).
+    if (status == 401 && !reply->hasRawHeader("Via")
+        && HttpChallenge::offers(reply->rawHeader("WWW-Authenticate"), "Basic")) {
+        const std::optional<QNetworkProxy> proxy = forwardingProxy(readsManager(), reply->url());
+        if (proxy && !proxy->user().isEmpty())
+            error = VantryError(QString::fromLatin1(kTransportErrorDomain),
+                QNetworkReply::ProxyAuthenticationRequiredError,
+                QStringLiteral("The proxy refused the user name and password of the proxy settings."));
     }
-    completeReply(QString::fromLatin1(reply->rawHeader("Content-Type")), status, replyBody(reply, error),
-        path, std::nullopt, method, error, completionHandler, sentOnce);
+    const QString mimeType = QString::fromLatin1(reply->rawHeader("Content-Type"));
+    const std::optional<QByteArray> body = replyBody(reply, error);
+    // An answer whose caller reads a record out of it holds one: a 2xx that arrived empty cannot be read,
+    // however it was framed (Qt's manager reads a chunk size it cannot parse, "-5", twenty hex digits, an
+    // empty line, as the last chunk, without an error, and the body arrives empty). Any other operation's
+    // 2xx is the service's word, an empty one too: a whole empty answer is not told apart from a cut one
+    // there, and need not be.
+    if (!error && bodyNeeded && status >= 200 && status <= 299 && body && body->isEmpty()) {
+        const VantryError unreadable = VantryError::vantryErrorWithStatusCode(
+            0, QStringLiteral("The service's answer could not be read: it held nothing."));
+        error = sentOnce ? OutcomeUnknown::marked(unreadable) : unreadable;
+    }
+    completeReply(mimeType, status, body, path, std::nullopt, method, error, completionHandler, sentOnce);
+}
+
+// A read over the shared manager whose reply the pipeline holds, its caller given only the completion: one
+// that a retired manager let go before it went out (see retireReads()) goes again over the manager that took
+// its place, signed afresh as it leaves, as often as that happens; a read is safe to repeat, and its caller
+// sees only the answer.
+QNetworkReply *readOverShared(const MutableURLRequest &request, const QString &telemetryPath, bool bodyNeeded,
+    const RestCompletionHandler &completion, const std::shared_ptr<CredentialsService> &credentialsService)
+{
+    QNetworkReply *reply = sendShared(request);
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+        [reply, request, telemetryPath, bodyNeeded, completion, credentialsService] {
+            reply->deleteLater();
+            if (reply->property(kLetGoProperty).toBool()) {
+                if (const std::optional<MutableURLRequest> again = signedAnew(request, credentialsService)) {
+                    readOverShared(*again, telemetryPath, bodyNeeded, completion, credentialsService);
+                    return;
+                }
+                MainQueue::complete(completion, RestResult(),
+                    VantryError(QString::fromLatin1(kTransportErrorDomain),
+                        QNetworkReply::OperationCanceledError,
+                        QStringLiteral("Not sent: the instructor who asked is no longer signed in.")));
+                return;
+            }
+            finishReply(reply, request.httpMethod(), telemetryPath, false, bodyNeeded, completion);
+        });
+    return reply;
 }
 
 } // namespace
@@ -624,15 +742,12 @@ RestRequestService::RestRequestService(
 
 QNetworkAccessManager *RestRequestService::defaultSession()
 {
-    if (!m_defaultSession) {
-        // One manager for the process, like the platform's shared URL session: its connections
-        // are reused by both service instances. It lives as long as the application object.
-        static QPointer<QNetworkAccessManager> shared;
-        if (!shared)
-            shared = new QNetworkAccessManager(QCoreApplication::instance());
-        m_defaultSession = shared;
-    }
-    return m_defaultSession;
+    return readsManager();
+}
+
+QNetworkReply *RestRequestService::sendRead(const MutableURLRequest &request)
+{
+    return sendShared(request);
 }
 
 void RestRequestService::asyncRequest(
@@ -657,20 +772,20 @@ void RestRequestService::asyncRequest(const QString &path, const QString &httpMe
 
 QPointer<QNetworkReply> RestRequestService::asyncRequest(const QString &path, const QString &httpMethod,
     const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
-    const RestCompletionHandler &completionHandler, double timeout, bool sendOnce, bool read)
+    const RestCompletionHandler &completionHandler, double timeout, bool sendOnce, bool read, bool bodyNeeded)
 {
     return asyncRequest(path, m_currentServerString, {}, httpMethod, data, contentType, completionHandler,
-        timeout, sendOnce, read);
+        timeout, sendOnce, read, bodyNeeded);
 }
 
 void RestRequestService::asyncLtiRequest(const QString &path, const QString &httpMethod,
     const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
-    const RestCompletionHandler &completionHandler, bool sendOnce, bool read)
+    const RestCompletionHandler &completionHandler, bool sendOnce, bool read, bool bodyNeeded)
 {
     const HeaderFields ltiKey { { QLatin1String(kAuthorizationHeader),
         QStringLiteral("ApiKey %1").arg(QLatin1String(kLtiApiKey)) } };
     asyncRequest(path, m_currentLtiServerString, ltiKey, httpMethod, data, contentType, completionHandler,
-        kDefaultRequestTimeout, sendOnce, read);
+        kDefaultRequestTimeout, sendOnce, read, bodyNeeded);
 }
 
 QPointer<QNetworkReply> RestRequestService::asyncSearchRequest(const QString &path, const QString &httpMethod,
@@ -685,13 +800,13 @@ QPointer<QNetworkReply> RestRequestService::asyncSearchRequest(const QString &pa
 QPointer<QNetworkReply> RestRequestService::asyncRequest(const QString &path, const QString &basePath,
     const HeaderFields &headerExtra, const QString &httpMethod, const std::optional<QByteArray> &data,
     const std::optional<QString> &contentType, const RestCompletionHandler &completionHandler, double timeout,
-    bool sendOnce, bool read)
+    bool sendOnce, bool read, bool bodyNeeded)
 {
     const QString fullPath = basePath + path;
     MutableURLRequest request = createRequestFullPath(fullPath, httpMethod, data, contentType, timeout);
     for (auto it = headerExtra.cbegin(); it != headerExtra.cend(); ++it)
         request.addValue(it.value(), it.key());
-    return send(request, fullPath, completionHandler, sendOnce, read);
+    return send(request, fullPath, completionHandler, sendOnce, read, bodyNeeded);
 }
 
 MutableURLRequest RestRequestService::createRequest(const QString &path, const QString &httpMethod,
@@ -730,7 +845,8 @@ void RestRequestService::signHttpRequest(MutableURLRequest &request)
 }
 
 QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &request,
-    const QString &telemetryPath, const RestCompletionHandler &completionHandler, bool sendOnce, bool read)
+    const QString &telemetryPath, const RestCompletionHandler &completionHandler, bool sendOnce, bool read,
+    bool bodyNeeded)
 {
     const QString method = request.httpMethod();
     RestCompletionHandler completion = completionHandler;
@@ -753,27 +869,19 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
                         ? OutcomeUnknown::marked(error)
                         : error);
         };
-    if (!sendOnce && !changesService(method)) {
-        QNetworkReply *reply = request.send(*defaultSession());
-        QObject::connect(reply, &QNetworkReply::finished, reply,
-            [reply, method, telemetryPath, completionHandler = completion] {
-                finishReply(reply, method, telemetryPath, false, completionHandler);
-                reply->deleteLater();
-            });
-        return reply;
-    }
+    if (!sendOnce && !changesService(method))
+        return readOverShared(request, telemetryPath, bodyNeeded, completion, m_credentialsService);
     // A change (or a read that uses something up) goes out once, on a connection no earlier request used, and
     // is never carried to another address: see "Changes reach the service once" in docs/service.md.
-    QNetworkAccessManager *reads = defaultSession();
     const QString host = hostOf(request.url());
-    const QPointer<ChangeLine> line = ChangeLine::of(reads);
+    const QPointer<ChangeLine> line = ChangeLine::of();
     // Named, so that it can go again once what the proxy asks is learnt.
     const auto go = std::make_shared<ChangeLine::Go>();
-    *go = [reads = QPointer<QNetworkAccessManager>(reads), line, host, made = request, method, telemetryPath,
-              completion, credentialsService = m_credentialsService,
+    *go = [line, host, made = request, method, telemetryPath, completion, bodyNeeded,
+              credentialsService = m_credentialsService,
               itself = std::weak_ptr<ChangeLine::Go>(go)](bool waited) -> QNetworkReply * {
-        if (!reads)
-            return nullptr;
+        // The reads' manager as the change leaves, not as it was made: its cookies and proxy.
+        QNetworkAccessManager *reads = readsManager();
         std::optional<MutableURLRequest> signedNow = made;
         if (waited)
             signedNow = signedAnew(made, credentialsService);
@@ -807,7 +915,7 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
             "Not sent: the proxy asks for a sign-in other than Basic, which a change cannot answer.");
         if (forwarding && !forwarding->user().isEmpty() && !proxiesLearnt().contains(proxyKey)) {
             // Not yet known what the proxy asks: a read without credentials learns it first.
-            auto *probing = new QNetworkAccessManager(reads);
+            auto *probing = new QNetworkAccessManager(line);
             probing->setProxy(withoutCredentials(*forwarding));
             QNetworkRequest probe(request.url());
             probe.setRawHeader("Connection", "close");
@@ -821,8 +929,9 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
                     const QVariant status = asked->attribute(QNetworkRequest::HttpStatusCodeAttribute);
                     if (asked->error() == QNetworkReply::ProxyAuthenticationRequiredError || status == 407)
                         proxiesLearnt().insert(proxyKey,
-                            offersBasic(asked->rawHeader("Proxy-Authenticate")) ? ProxyAsks::Basic
-                                                                                : ProxyAsks::Other);
+                            HttpChallenge::offers(asked->rawHeader("Proxy-Authenticate"), "Basic")
+                                ? ProxyAsks::Basic
+                                : ProxyAsks::Other);
                     else if (status.isValid())
                         proxiesLearnt().insert(proxyKey, ProxyAsks::Nothing);
                     if (!proxiesLearnt().contains(proxyKey))
@@ -856,8 +965,8 @@ QPointer<QNetworkReply> RestRequestService::send(const MutableURLRequest &reques
         // Its time-out counts from here, not from the wait before.
         request.endOnSilence(reply);
         QObject::connect(reply, &QNetworkReply::finished, reply,
-            [reply, manager, line, host, method, telemetryPath, completion] {
-                finishReply(reply, method, telemetryPath, true, completion);
+            [reply, manager, line, host, method, telemetryPath, bodyNeeded, completion] {
+                finishReply(reply, method, telemetryPath, true, bodyNeeded, completion);
                 // The manager goes with its reply, and its connection with it.
                 manager->deleteLater();
                 if (line)
@@ -880,7 +989,7 @@ QPointer<QNetworkReply> RestRequestService::downloadUrl(
     const QUrl &url, const RestCompletionHandler &completionHandler)
 {
     MutableURLRequest request(url);
-    QNetworkReply *reply = request.send(*defaultSession());
+    QNetworkReply *reply = sendRead(request);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, url, completionHandler] {
         const VantryError transport = transportError(reply);
         const std::optional<QByteArray> data = replyBody(reply, transport);
@@ -911,7 +1020,7 @@ QPointer<QNetworkReply> RestRequestService::getAsyncImageRequest(
         return nullptr;
     }
     MutableURLRequest request { QUrl(url) };
-    QNetworkReply *reply = request.send(*defaultSession());
+    QNetworkReply *reply = sendRead(request);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, identifier, completionHandler] {
         reply->deleteLater();
         const VantryError error = transportError(reply);
@@ -928,8 +1037,19 @@ QPointer<QNetworkReply> RestRequestService::getAsyncImageRequest(
 
 VantryError RestRequestService::transportError(QNetworkReply *reply)
 {
+    // A read whose caller holds its reply (a download) is not sent again behind the caller's back: it is
+    // told, plainly, as what happened to it; the caller's own error path lets the user try again.
+    if (reply->property(kLetGoProperty).toBool())
+        return VantryError(QString::fromLatin1(kTransportErrorDomain), QNetworkReply::OperationCanceledError,
+            QStringLiteral("Not sent: the connection it waited for was closed (another request's answer was "
+                           "still to come on it). Try again."));
     const QNetworkReply::NetworkError code = reply->error();
-    if (code == QNetworkReply::NoError)
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusValue.toInt();
+    // Qt's manager takes any number in the status line ("000", "20", "999"): one outside HTTP's statuses
+    // is no answer of the service, whatever Qt made of it.
+    const bool noHttpStatus = statusValue.isValid() && (status < 100 || status > 599);
+    if (code == QNetworkReply::NoError && !noHttpStatus)
         return {};
     // The one place that says which transport failures leave the outcome unknown: a request that went
     // out and got no answer may have been carried out. A refused or unresolved connection sent nothing, and
@@ -943,7 +1063,17 @@ VantryError RestRequestService::transportError(QNetworkReply *reply)
             QString::fromLatin1(kTimedOutMessage));
         return unsent ? timedOut : OutcomeUnknown::marked(timedOut);
     }
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && isHttpStatusError(code))
+    if (noHttpStatus) {
+        const VantryError error(QString::fromLatin1(kTransportErrorDomain), QNetworkReply::ProtocolFailure,
+            QStringLiteral("The answer's status (%1) is not an HTTP status.").arg(status));
+        return change ? OutcomeUnknown::marked(error) : error;
+    }
+    // A 4xx or 5xx status is the service's answer, which Qt reports as a reply error too, and so is a whole
+    // answer after which Qt would have sent the request again (ContentReSendError with a status). Below 400
+    // any other code of that range is Qt's failure to read the answer ("Decompression failed" with a 200):
+    // the answer cannot be read.
+    if (statusValue.isValid() && isHttpStatusError(code)
+        && (status >= 400 || code == QNetworkReply::ContentReSendError))
         return {};
     // The manager ends a change it would have sent again, its connection closed before the whole reply, with
     // ContentReSendError ("Unknown error"): it is told as what happened, the connection closed.

@@ -4,8 +4,8 @@
 // manager, a change over a manager of its own), and the reply turned into a result and an error value.
 //
 // Every completion runs on the main thread, after the call has returned, exactly once. Nothing is
-// retried. A service dropped while its requests are in flight does not cancel them: their
-// completions still run.
+// retried, but for a read whose manager was retired before it went out (see defaultSession()). A service
+// dropped while its requests are in flight does not cancel them: their completions still run.
 
 #include "core/VantryDate.h"
 #include "core/VantryError.h"
@@ -58,8 +58,15 @@ public:
     void setCurrentSearchServerString(const QString &base) { m_currentSearchServerString = base; }
     QString currentLtiServerString() const { return m_currentLtiServerString; }
     void setCurrentLtiServerString(const QString &base) { m_currentLtiServerString = base; }
-    // The process's shared network manager (owned by the application object), made on first use.
+    // The process's shared network manager that reads go over now (owned by the application object), made
+    // on first use. After a read that an interim answer ended, a fresh one takes its place (its cookies and
+    // proxy with it): ask again rather than keep it. A read not yet sent when its manager is retired is let
+    // go: one the pipeline holds (the completion forms below) goes again over the fresh manager, signed
+    // afresh; one whose caller holds the reply (sendRead, the downloads) ends in OperationCanceledError
+    // saying to try again.
     QNetworkAccessManager *defaultSession();
+    // Sends a read (a GET or HEAD, a download) over that manager; see defaultSession().
+    QNetworkReply *sendRead(const MutableURLRequest &request);
 
     // Requests under the API base. Timeouts are seconds, 0 meaning 60; the body and the content
     // type are optional (no body, no Content-Type header). A change goes out once; a read goes out once
@@ -68,6 +75,9 @@ public:
     // unsent while six others are out to its host: the reply returned is then none. Any method but GET
     // and HEAD counts as a change in flight (RestChangesInFlight) unless `read` says that its operation is
     // declared a read (a search, a sign-in, the update check): nothing waits for those as the program ends.
+    // `bodyNeeded` when the operation's answer must carry a body (its caller reads a record out of it): a 2xx
+    // that arrives empty or unparseable is then no answer (unknown for what went out once, an error for a
+    // read); otherwise a 2xx is done whatever its body.
     void asyncRequest(
         const QString &path, const QString &httpMethod, const RestCompletionHandler &completionHandler);
     void asyncRequest(const QString &path, const QString &httpMethod, const std::optional<QByteArray> &data,
@@ -78,11 +88,12 @@ public:
     QPointer<QNetworkReply> asyncRequest(const QString &path, const QString &httpMethod,
         const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
         const RestCompletionHandler &completionHandler, double timeout, bool sendOnce = false,
-        bool read = false);
+        bool read = false, bool bodyNeeded = false);
     // Under the LTI base, with "Authorization: ApiKey <key>" added after signing.
     void asyncLtiRequest(const QString &path, const QString &httpMethod,
         const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
-        const RestCompletionHandler &completionHandler, bool sendOnce = false, bool read = false);
+        const RestCompletionHandler &completionHandler, bool sendOnce = false, bool read = false,
+        bool bodyNeeded = false);
     // Under the search base; the error's "fennicUrl" is the relative path.
     QPointer<QNetworkReply> asyncSearchRequest(const QString &path, const QString &httpMethod,
         const std::optional<QByteArray> &data, const std::optional<QString> &contentType,
@@ -92,7 +103,7 @@ public:
     QPointer<QNetworkReply> asyncRequest(const QString &path, const QString &basePath,
         const HeaderFields &headerExtra, const QString &httpMethod, const std::optional<QByteArray> &data,
         const std::optional<QString> &contentType, const RestCompletionHandler &completionHandler,
-        double timeout, bool sendOnce = false, bool read = false);
+        double timeout, bool sendOnce = false, bool read = false, bool bodyNeeded = false);
 
     // The finished, signed request without sending it.
     MutableURLRequest createRequest(const QString &path, const QString &httpMethod,
@@ -141,11 +152,11 @@ public:
 
 private:
     QPointer<QNetworkReply> send(const MutableURLRequest &request, const QString &telemetryPath,
-        const RestCompletionHandler &completionHandler, bool sendOnce = false, bool read = false);
+        const RestCompletionHandler &completionHandler, bool sendOnce = false, bool read = false,
+        bool bodyNeeded = false);
 
     std::shared_ptr<CredentialsService> m_credentialsService;
     QString m_currentServerString;
     QString m_currentSearchServerString;
     QString m_currentLtiServerString;
-    QPointer<QNetworkAccessManager> m_defaultSession;
 };

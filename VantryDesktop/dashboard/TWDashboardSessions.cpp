@@ -239,8 +239,13 @@ void TWDashboardSessions::createQuizzingSession()
     }
     api->createQuizzingSessionWithQuiz(quiz,
         MainQueue::bound(this,
-            [this, quiz](const KeloCreateQuizzingSessionResponseV1Ptr &reply, const VantryError &error) {
-                if (error || reply == nullptr) {
+            [this, quiz](const KeloCreateQuizzingSessionResponseV1Ptr &reply, const VantryError &answered) {
+                // Done without the new session's identifier: it was made, and there is no session to open.
+                VantryError error = answered;
+                if (!error && (reply == nullptr || !reply->identifier()))
+                    error = OutcomeUnknown::marked(VantryError::vantryErrorWithStatusCode(
+                        0, QStringLiteral("The service made the quiz without saying its identifier.")));
+                if (error) {
                     if (m_createQuizzingSessionController != nullptr)
                         m_createQuizzingSessionController->blockUI(false);
                     logHttpError(error, __LINE__, "createQuizzingSession",

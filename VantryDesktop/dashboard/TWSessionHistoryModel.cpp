@@ -231,12 +231,13 @@ void TWSessionHistoryModel::endSession(const PastSessionV3Ptr &session)
 
 QString TWSessionHistoryModel::sessionHistoryDateText(const VantryDate &date)
 {
-    const QLocale locale;
+    const TWDateConventions conventions = TWDateFormatter().conventions();
+    const QLocale &locale = conventions.locale;
     const QDateTime local = date.toQDateTime().toLocalTime();
-    // The fixed pattern is American English: in another language its month's own full stop doubles and the
-    // clock is the wrong one (a British reader has a 24-hour clock and the day first), so there the date and
-    // the time are each written whole in the language's own short form.
-    if (TWDateFormatter::writesAmericanDates(locale))
+    // The fixed pattern is American English: in another language or date format its month's own full stop
+    // doubles and the clock is the wrong one (a British reader has a 24-hour clock and the day first), so
+    // there the date and the time are each written whole in the desktop's own short form.
+    if (TWDateFormatter::writesAmericanDates(conventions))
         return locale.toString(local, QString::fromLatin1(kSessionHistoryDateFormat));
     TWDateFormatter dateOnly;
     dateOnly.setDateStyle(TWDateFormatter::Style::Medium);

@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -50,6 +52,34 @@ QByteArray encoded(const QImage &image, const char *format, int quality, QString
     return bytes;
 }
 
+// Moves a file that is the only copy of what it holds from one folder to another. A rename keeps the file's
+// owner-only mode; the cache and the data folder may lie on two disks, where a rename cannot be done, and
+// then its bytes are written at the new place checked whole (QFile::rename's own copy is not: a full disk
+// leaves an empty file and the call succeeds). False (logged) when it could not be moved: from is then left
+// as it was.
+bool moveRecord(const QString &from, const QString &to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    const int renameError = errno;
+    QString error = QString::fromLocal8Bit(std::strerror(renameError));
+    if (renameError == EXDEV) {
+        QFile source(from);
+        if (source.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = source.readAll();
+            if (source.error() == QFileDevice::NoError && PrivateFiles::write(to, bytes, &error))
+                return true;
+            if (source.error() != QFileDevice::NoError)
+                error = source.errorString();
+        } else {
+            error = source.errorString();
+        }
+    }
+    qCWarning(lcKeloFrame, "Could not move %s to %s, left where it was: %s", qUtf8Printable(from),
+        qUtf8Printable(to), qUtf8Printable(error));
+    return false;
+}
+
 } // namespace
 
 QString KeloCache::userDataPath()
@@ -83,21 +113,12 @@ QStringList KeloCache::settleCredentialsFiles(bool remembered)
     for (const QString &name : cache.entryList({ pattern }, QDir::Files | QDir::Hidden | QDir::System)) {
         const QString from = cache.filePath(name);
         const QString to = QDir(folder).filePath(name);
-        // A rename keeps the file's owner-only mode; the cache and the data folder may lie on two disks, so a
-        // copy (made owner-only before it is filled) stands in when the rename cannot be done.
+        // Left in the cache when it cannot be moved: it is the only copy, tried again at the next start.
         if (remembered && !QFileInfo::exists(to)) {
-            bool done = QFile::rename(from, to);
-            if (!done) {
-                QFile source(from);
-                QSaveFile target(to);
-                done = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly)
-                    && target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                    && target.write(source.readAll()) >= 0 && target.commit();
-            }
-            if (done) {
-                QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-                moved.append(to);
-            }
+            if (!moveRecord(from, to))
+                continue;
+            QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            moved.append(to);
         }
         if (QFileInfo::exists(from) && !QFile::remove(from))
             qCWarning(lcKeloFrame, "Could not remove the old credentials file %s", qUtf8Printable(from));

@@ -11,3 +11,9 @@ inline constexpr char kQuestionIndexKey[] = "questionIndex"; // integer into sor
 inline constexpr char kResponseKey[] = "response"; // answer text
 inline constexpr char kScoreKey[] = "score"; // number
 inline constexpr char kScoresKey[] = "scores"; // QVariantMap "Correct", "Incorrect", "Ungraded" to points
+
+// The service never answered a grade, however often the request layer sent it: it may be stored or not
+// (the polling and the quiz windows alike).
+inline constexpr char kGradeNotConfirmedMessage[]
+    = "The service did not confirm the grade: it may or may not have been saved. Please check your network "
+      "connection and grade the question again.";

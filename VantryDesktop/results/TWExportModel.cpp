@@ -8,7 +8,9 @@
 
 #include "service/FacilitatorCredentialedRestApi.h"
 #include "service/KeloProgressDownloadService.h"
+#include "service/OutcomeRules.h"
 #include "service/RestChangesInFlight.h"
+#include "service/RestOperations.h"
 
 #include "alerts/FileRevealer.h"
 #include "alerts/SavePanel.h"
@@ -33,9 +35,9 @@ QString localized(const char *text)
     return QCoreApplication::translate("TWExportModel", text);
 }
 
-int &changesWaitMs()
+TWExportModel::ChangesWait &changesWait()
 {
-    static int wait = TWExportModel::kChangesWaitMs;
+    static TWExportModel::ChangesWait wait;
     return wait;
 }
 
@@ -208,9 +210,9 @@ KeloProgressDownloadPtr TWExportModel::saveDialog(const FormatList &formats)
     return chosen;
 }
 
-void TWExportModel::setChangesWaitForTests(int waitMs)
+void TWExportModel::setChangesWaitForTests(const ChangesWait &wait)
 {
-    changesWaitMs() = waitMs < 0 ? kChangesWaitMs : waitMs;
+    changesWait() = wait;
 }
 
 void TWExportModel::downloadExport(const KeloProgressDownloadPtr &format, const QString &courseId,
@@ -238,15 +240,15 @@ void TWExportModel::downloadExport(const KeloProgressDownloadPtr &format, const 
 
 bool TWExportModel::canBeInTheFile(const QString &change)
 {
-    // What a session's file holds: its questions, grades, points, feedback and end. An export of its own
-    // (another one under way) or a setting of the instructor's is none of it. Changes do not say which
-    // session they are for, so those of every session count.
-    static const QStringList kinds { QStringLiteral("grade question"),
-        QStringLiteral("grade target question"), QStringLiteral("question feedback"),
-        QStringLiteral("update session score settings"), QStringLiteral("update course score settings"),
-        QStringLiteral("delete question"), QStringLiteral("delete session"), QStringLiteral("end session"),
-        QStringLiteral("end quiz"), QStringLiteral("add quiz question"),
-        QStringLiteral("delete quiz question") };
+    // Derived from what each change declares it writes, so that a change of something the file holds is never
+    // left out of the wait (an export of its own, or a setting of the instructor's, is none of it). Changes
+    // in flight do not say which session they are for, so those of every session count.
+    static const QStringList kinds = [] {
+        QStringList holds;
+        for (const char *thing : RestOperations::kSessionsFileHolds)
+            holds << QString::fromLatin1(thing);
+        return OutcomeRules::changesWriting(holds);
+    }();
     return kinds.contains(change);
 }
 
@@ -288,13 +290,19 @@ void TWExportModel::whenFileChangesSettled(std::function<void(const QStringList 
         return;
     }
     qCInfo(lcKeloResults, "The export waits for the changes still being sent");
-    QTimer::singleShot(changesWaitMs(), wait, [wait] {
+    const auto ended = [wait = QPointer<Wait>(wait)] {
+        if (!wait)
+            return;
         QStringList missing;
         for (const QString &what : std::as_const(wait->out))
             if (!missing.contains(what))
                 missing << what;
         wait->finish(missing);
-    });
+    };
+    if (const ChangesWait &hook = changesWait())
+        hook(kChangesWaitMs, ended);
+    else
+        QTimer::singleShot(kChangesWaitMs, wait, ended);
 }
 
 void TWExportModel::startDownload(const KeloProgressDownloadPtr &format, const QString &courseId,

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -104,8 +105,11 @@ public:
     void downloadExport(const KeloProgressDownloadPtr &format, const QString &courseId,
         const QStringList &sessionIds, const std::optional<VantryDate> &sessionDate);
     static constexpr int kChangesWaitMs = 10000;
-    // Tests: how long an export waits for the changes (a negative wait: kChangesWaitMs again).
-    static void setChangesWaitForTests(int waitMs);
+    // Tests: the wait for the changes goes through wait, handed its length and the step that ends it (to be
+    // run on the main thread, never inside the call; nothing when the export went meanwhile): the test's own
+    // clock. An empty one takes the timer again.
+    using ChangesWait = std::function<void(int waitMs, const std::function<void()> &ended)>;
+    static void setChangesWaitForTests(const ChangesWait &wait);
 
     void showExportError(const VantryError &error);
     void showExportErrorString(const QString &message);
@@ -121,7 +125,8 @@ signals:
 
 private:
     void setDownloadInProgress(bool inProgress);
-    // Whether a change in flight, by its name ("grade question"), can be in a sessions file.
+    // Whether a change in flight, by its name ("grade question"), can be in a sessions file: every change
+    // that writes what the file holds, by the operations' table.
     static bool canBeInTheFile(const QString &change);
     // Calls done once the changes that can be in the file have settled (missing empty), or after the wait
     // with the names of those still out; never inside this call.

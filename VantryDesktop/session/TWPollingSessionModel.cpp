@@ -4,7 +4,6 @@
 #include "session/SessionTelemetry.h"
 
 #include "frame/KeloCache.h"
-#include "frame/UnknownOutcome.h"
 #include "live/AnswerCountMerge.h"
 #include "results/ResponsesAdapter.h"
 #include "results/TWExportModel.h"
@@ -655,8 +654,7 @@ void TWPollingSessionModel::onScoreTargetResponse(const Notification &notificati
 }
 
 void TWPollingSessionModel::gradeQuestion(const QuestionGradeUpdateRequestPtr &request,
-    const KeloQuestionV5Ptr &question, const std::optional<GradeRollback> &rollback,
-    const std::shared_ptr<UnknownOutcome::Resend> &resend)
+    const KeloQuestionV5Ptr &question, const std::optional<GradeRollback> &rollback)
 {
     if (!request || !question)
         return;
@@ -670,19 +668,18 @@ void TWPollingSessionModel::gradeQuestion(const QuestionGradeUpdateRequestPtr &r
         return;
     }
     // The windows stay open to clicks while a grade is out, however long the service takes to answer it
-    // (it is sent again until then, and its window says so): the grades of one question reach the service
-    // in the order made, a newer one taking over from an older. A refusal answers them all, and takes the
-    // question back to what it showed before the oldest, the last the service held.
-    if (!resend) {
-        UnsettledGrades &unsettled = m_unsettledGrades[question.get()];
-        if (unsettled.out++ == 0)
-            unsettled.before = previous;
-    }
-    const GradeRollback before = m_unsettledGrades.value(question.get()).before;
+    // (the request layer sends it again meanwhile, and its window says so): the grades of one question reach
+    // the service in the order made, a newer one taking over from an older. A refusal answers them all, and
+    // takes the question back to what it showed before the oldest, the last the service held.
+    UnsettledGrades &unsettled = m_unsettledGrades[question.get()];
+    if (unsettled.out++ == 0)
+        unsettled.before = previous;
+    const GradeRollback before = unsettled.before;
     post(kUpdateBlockingOverlayAlphaNotification);
     m_restApi->gradeQuestion(request, *question->identifier(),
+        question->sessionId() ? question->sessionId()->description() : QString(),
         MainQueue::bound(
-            this, [this, request, question, before, resend](const RestResult &, const VantryError &error) {
+            this, [this, request, question, before](const RestResult &, const VantryError &error) {
                 if (OutcomeUnknown::isOutcomeUnknown(error)) {
                     // A newer grade of the question still out writes it whole: this one goes no more.
                     if (auto found = m_unsettledGrades.find(question.get());
@@ -690,16 +687,19 @@ void TWPollingSessionModel::gradeQuestion(const QuestionGradeUpdateRequestPtr &r
                         --found->out;
                         return;
                     }
-                    // The service may have stored the grade: taking it back would show what it no longer
-                    // holds. The same grade goes again (it changes nothing the second time) until the
-                    // service answers it.
-                    qCWarning(lcKeloSession) << "A grade change got no answer; sent again";
-                    const std::shared_ptr<UnknownOutcome::Resend> again = resend
-                        ? resend
-                        : std::make_shared<UnknownOutcome::Resend>(QStringLiteral("grade question"));
-                    again->after(this, [this, request, question, before, again] {
-                        gradeQuestion(request, question, before, again);
-                    });
+                    // Unknown only once the request layer tried it as often as it may: sent again from here,
+                    // it would go outside the order of the question's changes (after a newer grade or a newer
+                    // save of the session's score settings) and never stop. The service may or may not hold
+                    // it: it stays shown, neither taken back nor taken as stored, and the instructor is told
+                    // so, to grade again.
+                    m_unsettledGrades.remove(question.get());
+                    post(kUpdateBlockingOverlayAlphaNotification);
+                    SessionTelemetry::logServiceError(error, failureContext(__LINE__, "gradeQuestion"),
+                        SessionTelemetry::idTextOrMissing(question->sessionId()),
+                        SessionTelemetry::idTextOrMissing(question->identifier()));
+                    qCWarning(lcKeloSession) << "A grade change was not confirmed by the service";
+                    TWWindowControllerBase::showErrorWithMessage(
+                        QString::fromLatin1(kGradeNotConfirmedMessage));
                     return;
                 }
                 bool last = true;

@@ -40,9 +40,6 @@ class FacilitatorSocketApi;
 class ResponsesAdapter;
 class TWDependencyResolver;
 class TWExportModel;
-namespace UnknownOutcome {
-class Resend;
-}
 struct Notification;
 
 // Posted by the model (object: the model), besides the refresh notifications of
@@ -193,10 +190,9 @@ public:
     };
     // Sends one grade change of the question; a refused one puts back what rollback holds (by
     // default the question as it stands now) and says so.
-    // resend: the change's repeats so far, when this is one of them.
+    // One the service never answered (the request layer let it go) stays shown, told as not confirmed.
     void gradeQuestion(const std::shared_ptr<QuestionGradeUpdateRequest> &request,
-        const KeloQuestionV5Ptr &question, const std::optional<GradeRollback> &rollback = std::nullopt,
-        const std::shared_ptr<UnknownOutcome::Resend> &resend = nullptr);
+        const KeloQuestionV5Ptr &question, const std::optional<GradeRollback> &rollback = std::nullopt);
     // Applies an accepted grade change to the model's question with the same identifier.
     void updateResponseData(
         const std::shared_ptr<QuestionGradeUpdateRequest> &request, const KeloQuestionV5Ptr &updatedQuestion);

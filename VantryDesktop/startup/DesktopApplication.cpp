@@ -253,6 +253,9 @@ void DesktopApplication::endLiveSessionThenTerminate(bool mayAsk)
     m_endingLiveSession = true;
     // Past every question now: the windows closing as the program ends ask nothing more.
     TWUnsavedTextRegistry::setProgramEnding(true);
+    // What a signal's end keeps of a live session is told at the next start as what it was: live, not left.
+    if (!mayAsk)
+        KeptStationVotes::current().endingOnSignal();
     // A service that does not answer does not keep the program without a word: the wait is bounded.
     QTimer::singleShot(kLiveSessionEndWaitMs, this, [this, mayAsk] { endWaitRanOut(mayAsk); });
     if (m_appDelegate == nullptr) {

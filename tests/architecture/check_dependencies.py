@@ -11,7 +11,7 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 
 CLIENT_FOLDERS = ("core/", "records/", "service/", "realtime/", "websocket/")
-SHARED_FOLDERS = ("retry/",)
+SHARED_FOLDERS = ("retry/", "files/")
 FEATURES = ("session/", "results/", "quizzing/", "courses/", "dashboard/", "account/", "update/", "preferences/",
             "about/", "live/")
 DESKTOP_FOLDERS = ("startup/", "frame/", "widgets/", "gallery/", "resources/") + FEATURES
@@ -65,9 +65,11 @@ def include_violations(root):
            lambda p, n: n.startswith(DESKTOP_FOLDERS))
     forbid("Platform", "Platform never includes the client or the application",
            lambda p, n: n.startswith(CLIENT_FOLDERS + DESKTOP_FOLDERS))
-    # Standard C++ alone: its own headers ("retry/...") and the standard library's (no dot, no folder).
-    forbid("Shared", "Shared/ includes only the standard library and itself (no Qt, no Poco, no other folder)",
-           lambda p, n: not (n.startswith(SHARED_FOLDERS) or re.fullmatch(r"[a-z_]+", n)))
+    # Standard C++ and the system's calls alone: its own headers ("retry/...", "files/..."), the standard
+    # library's (no dot, no folder) and the system's C headers ("unistd.h", "sys/stat.h").
+    forbid("Shared", "Shared/ includes only the standard library, the system's headers and itself (no Qt, no Poco, "
+           "no other folder)",
+           lambda p, n: not (n.startswith(SHARED_FOLDERS) or re.fullmatch(r"[a-z_]+|(sys/)?[a-z_]+\.h", n)))
     forbid("VantryDesktop/widgets", "widgets/ never includes a feature or the frame",
            lambda p, n: n.startswith(FEATURES + ("frame/",)))
     forbid("VantryDesktop/frame", "frame/ (the services every feature uses) never includes a feature or start-up",

@@ -10,15 +10,27 @@ Tab left the field, kept as typed with the keys back in it; Save, and the servic
 hungarian: a new course's start date typed as "2027.02.03." (seven weeks on: 3 February 2027 on 16 December 2026)
 is taken; before it, Escape on the start date's open calendar closes the calendar alone, and the form stays with
 the course name typed.
+century: a new course's start typed in German with a four-digit year 52 years back ("16.12.1974" on 16 December
+2026) is refused as more than five years back, kept as typed with the keys back in the field, and never stored a
+century on; typed a week on ("23.12.2026"), the service holds that day.
+split: a desktop whose date format is set apart from its language (LANG=en_US.UTF-8, LC_TIME=en_GB.UTF-8), as the
+region settings of the common desktops write it: a new course's start typed day first as "dd/mm/yyyy", with a day
+of 12 or less that is not the month, is the day typed on the service, not the one month-first; the start is shown
+and a quiz's proposed name written day first as well.
+iso: a desktop that set ISO dates apart from its language (LANG=en_US.UTF-8, LC_TIME=en_DK.UTF-8), with the C
+library's en_DK built into a temporary folder (LOCPATH), whose date format is ISO where Qt's own en_DK is day
+first: the start is shown as "yyyy-mm-dd", a start typed so is the day typed on the service, and a quiz's
+proposed name carries today so as well.
 quit: the alerts answered by the pointer; a date that does not exist typed into an existing course's end date and
 Ctrl+Q: one question (the quit's), none about the date; Don't Quit gives the keys back to the date as typed; then
 Cancel closes the window without a question, and the course is as it was.
 
-    course_dates_e2e.py [german|hungarian|quit] PROGRAM
+    course_dates_e2e.py [german|hungarian|century|split|iso|quit] PROGRAM
 """
 import datetime
 import json
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -122,6 +134,125 @@ def hungarian(program_path, folder, log):
               f"{json.dumps({k: course.get(k) for k in ('startDate', 'endDate')})}", flush=True)
 
 
+def century(program_path, folder, log):
+    today = datetime.date.today()
+    # 52 years back lies on the same day, or on 28 February for a 29th.
+    far = datetime.date(today.year - 52, today.month, min(today.day, 28 if today.month == 2 else 31))
+    typed_far = f"{far.day:02}.{far.month:02}.{far.year}"
+    start = today + datetime.timedelta(days=7)
+    typed = f"{start.day}.{start.month}.{start.year}"
+    refusal = "Start date cannot be more than five years before today."
+    with harness.program_run(program_path, folder, log, 0, env=language("de_DE")) as run:
+        program, store = run.program, run.store
+        harness.sign_in(program)
+        program.wait_visible("the dashboard", name="addCourseButton")
+        program.click("the New Course button", name="addCourseButton")
+        program.wait_visible("the course window", name="TWCreateCourseWindow")
+        program.type("the course name", NEW_COURSE, name="courseNameField", **WINDOW)
+
+        program.type("a start 52 years back", typed_far, replace=True, name="startDateField", **WINDOW)
+        program.click("Create", name="createButton", **WINDOW)
+        wait_for("the refusal of the start date, or the course saved",
+                 lambda: alerts_in(log.name, refusal) or course_named(store, NEW_COURSE))
+        if saved := course_named(store, NEW_COURSE):
+            raise Failure(f"typed {typed_far!r}; the service holds the start date "
+                          f"{datetime.datetime.fromtimestamp(saved.get('startDate', 0) / 1000)}")
+        wait_for("the keys back in the refused start date", lambda: focused(program, "startDateField"))
+        if program.texts(name="startDateField", **WINDOW) != [typed_far]:
+            raise Failure(f"the refused start {typed_far!r} became {program.texts(name='startDateField')}")
+
+        program.type("a start a week on", typed, replace=True, name="startDateField", **WINDOW)
+        program.click("Create", name="createButton", **WINDOW)
+        course = wait_for("the new course on the service", lambda: course_named(store, NEW_COURSE))
+        if course.get("startDate") != midnight_ms(start):
+            raise Failure(f"typed {typed!r}; the service holds the start date "
+                          f"{datetime.datetime.fromtimestamp(course.get('startDate', 0) / 1000)}, not {start}")
+        if alerts_in(log.name, refusal) != 1:
+            raise Failure(f"the refusal showed {alerts_in(log.name, refusal)} times")
+        print(f"e2e: in German, {typed_far!r} was refused as too far back and kept as typed; {typed!r} was saved "
+              f"as {start}", flush=True)
+
+def split_date_format(program_path, folder, log):
+    today = datetime.date.today()
+    # The first day ahead that reads as another day month-first: its day 12 or less and not its month.
+    start = next(day for day in (today + datetime.timedelta(days=n) for n in range(7, 90))
+                 if day.day <= 12 and day.day != day.month)
+    typed = f"{start.day:02}/{start.month:02}/{start.year}"
+    env = {"LC_ALL": None, "LANGUAGE": None, "LANG": "en_US.UTF-8", "LC_TIME": "en_GB.UTF-8"}
+    with harness.program_run(program_path, folder, log, 0, env=env) as run:
+        program, store = run.program, run.store
+        harness.sign_in(program)
+        program.wait_visible("the dashboard", name="addCourseButton")
+        program.click("the New Course button", name="addCourseButton")
+        program.wait_visible("the course window", name="TWCreateCourseWindow")
+        program.type("the course name", NEW_COURSE, name="courseNameField", **WINDOW)
+        # The start as the form shows it: today, day first as the date format writes it.
+        shown = program.texts(name="startDateField", **WINDOW)
+        if shown != [f"{today.day:02}/{today.month:02}/{today.year}"]:
+            raise Failure(f"the start date shows {shown} in a British date format")
+        program.type("the start date day first", typed, replace=True, name="startDateField", **WINDOW)
+        program.click("Create", name="createButton", **WINDOW)
+        course = wait_for("the new course on the service", lambda: course_named(store, NEW_COURSE))
+        if course.get("startDate") != midnight_ms(start):
+            raise Failure(f"typed {typed!r}; the service holds the start date "
+                          f"{datetime.datetime.fromtimestamp(course.get('startDate', 0) / 1000)}, not {start}")
+        print(f"e2e: an American English desktop with British dates showed the start as {shown[0]!r}, and "
+              f"{typed!r} was saved as {start}", flush=True)
+        wait_for("the course window to close", lambda: not program.widgets(name="TWCreateCourseWindow"))
+
+        # The name proposed for a quiz carries today's date as the date format writes it too.
+        select_course(program, "activeCoursesTable", EDITED)
+        program.click("the session button's pull-down", name="chooseSessionButton")
+        program.wait_visible("the session pull-down's menu", name="sessionMenu")
+        program.click_cell("Start Quizzing Session in the pull-down", 2, name="sessionMenu")
+        program.wait_visible("the create-quiz form", name="TWCreateQuizzingSessionWindow")
+        name = program.texts(name="quizNameField")
+        if len(name) != 1 or not name[0].endswith(f" - {today.day:02}/{today.month:02}/{today.year}"):
+            raise Failure(f"the proposed quiz name {name} does not carry today day first")
+        print(f"e2e: the quiz proposed is named {name[0]!r}", flush=True)
+
+
+def iso_date_format(program_path, folder, log):
+    today = datetime.date.today()
+    start = today + datetime.timedelta(days=7)
+    locales = os.path.join(folder, "locales")
+    os.makedirs(locales, exist_ok=True)
+    for code in ("en_US", "en_DK"):
+        subprocess.run(["localedef", "-i", code, "-f", "UTF-8", os.path.join(locales, f"{code}.UTF-8")],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = {"LC_ALL": None, "LANGUAGE": None, "LANG": "en_US.UTF-8", "LC_TIME": "en_DK.UTF-8", "LOCPATH": locales}
+    with harness.program_run(program_path, folder, log, 0, env=env) as run:
+        program, store = run.program, run.store
+        harness.sign_in(program)
+        program.wait_visible("the dashboard", name="addCourseButton")
+        program.click("the New Course button", name="addCourseButton")
+        program.wait_visible("the course window", name="TWCreateCourseWindow")
+        program.type("the course name", NEW_COURSE, name="courseNameField", **WINDOW)
+        shown = program.texts(name="startDateField", **WINDOW)
+        if shown != [today.isoformat()]:
+            raise Failure(f"the start date shows {shown} in an ISO date format")
+        program.type("the start date in ISO", start.isoformat(), replace=True, name="startDateField", **WINDOW)
+        program.click("Create", name="createButton", **WINDOW)
+        course = wait_for("the new course on the service", lambda: course_named(store, NEW_COURSE))
+        if course.get("startDate") != midnight_ms(start):
+            raise Failure(f"typed {start.isoformat()!r}; the service holds the start date "
+                          f"{datetime.datetime.fromtimestamp(course.get('startDate', 0) / 1000)}, not {start}")
+        print(f"e2e: an American English desktop with ISO dates showed the start as {shown[0]!r}, and "
+              f"{start.isoformat()!r} was saved as {start}", flush=True)
+        wait_for("the course window to close", lambda: not program.widgets(name="TWCreateCourseWindow"))
+
+        # The name proposed for a quiz carries today's date as the C library's date format writes it too.
+        select_course(program, "activeCoursesTable", EDITED)
+        program.click("the session button's pull-down", name="chooseSessionButton")
+        program.wait_visible("the session pull-down's menu", name="sessionMenu")
+        program.click_cell("Start Quizzing Session in the pull-down", 2, name="sessionMenu")
+        program.wait_visible("the create-quiz form", name="TWCreateQuizzingSessionWindow")
+        name = program.texts(name="quizNameField")
+        if len(name) != 1 or not name[0].endswith(f" - {today.isoformat()}"):
+            raise Failure(f"the proposed quiz name {name} does not carry today in ISO")
+        print(f"e2e: the quiz proposed is named {name[0]!r}", flush=True)
+
+
 def alert_windows(program):
     return program.widgets(name=ALERT_WINDOW)
 
@@ -168,7 +299,9 @@ def quit_and_cancel(program_path, folder, log):
 
 
 def main():
-    return harness.main_of_scenarios({"german": german, "hungarian": hungarian, "quit": quit_and_cancel}, "german",
+    return harness.main_of_scenarios({"german": german, "hungarian": hungarian, "century": century, "split": split_date_format,
+                                      "iso": iso_date_format,
+                                      "quit": quit_and_cancel}, "german",
                                      "kelo-e2e-dates-", __doc__)
 
 

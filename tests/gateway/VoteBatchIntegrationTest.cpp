@@ -3,6 +3,7 @@
 // post's attempts and address, and the clicker message callback.
 
 #include "GatewayTestSupport.h"
+#include "SessionFileNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,11 +12,20 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <vector>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace gatewaytest;
 
@@ -39,6 +49,12 @@ std::string vote(const std::string &timestamp, const std::string &remote, const 
     return R"({"eventType":"129","eventTimestamp":")" + timestamp
         + R"(","eventDataMessages":[{"label":"student_vote_string.remote_id","value":")" + remote
         + R"("},{"label":"student_vote_string.vote_string","value":")" + text + R"("}]})";
+}
+
+// A clicker's vote numbered n, as the station hands it over.
+std::string voteEvent(int n)
+{
+    return vote(std::to_string(1700000000 + n), "1A2B3C4D", n % 2 == 0 ? "a" : "b");
 }
 
 struct Message {
@@ -716,6 +732,18 @@ bool waitForCount(int (*count)(), int value)
     return true;
 }
 
+// Waits until done() holds.
+bool waitUntil(const std::function<bool()> &done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
 std::string repeated(const std::string &reply, int times)
 {
     std::string replies = reply;
@@ -908,7 +936,9 @@ TEST_F(VoteBatchTest, TheBatchesALeaveMakesOfQueuedVotesAreWrittenDownWithTheirV
 {
     QTemporaryDir folder;
     const JournalIn journal(folder.path());
-    VoteReceiver receiver("hold");
+    // The kept batches' own posts are held as well: one answered meanwhile would leave the kept list before
+    // it is read (a's batch goes again from there as soon as the leave hands it over).
+    VoteReceiver receiver("hold,hold,hold");
     ASSERT_TRUE(API_isGatewayConnected());
     ASSERT_EQ(API_sessionStart(2, "J4", "C", "AB", receiver.server().c_str(), nullptr), 1);
     API_pollStart("S", "Q1", 1);
@@ -920,7 +950,9 @@ TEST_F(VoteBatchTest, TheBatchesALeaveMakesOfQueuedVotesAreWrittenDownWithTheirV
         { movira_control_make_vote(2, kRemote, "b"), movira_control_make_vote(3, kRemote, "c") });
     ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
 
+    const int synced = MOCK_voteJournalSyncs(1);
     EXPECT_EQ(API_sessionLeave(), 3);
+    EXPECT_EQ(MOCK_voteJournalSyncs(1), synced + 1) << "the leave's batch records, synced";
     const int length = API_keptBatches("J4", nullptr, 0);
     std::string text(size_t(std::max(length, 0)) + 1, '\0');
     ASSERT_EQ(API_keptBatches("J4", text.data(), length + 1), length);
@@ -941,10 +973,26 @@ TEST_F(VoteBatchTest, TheBatchesALeaveMakesOfQueuedVotesAreWrittenDownWithTheirV
     EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "a", "b", "c" }));
 }
 
-// A batch posted before its record is on the disk would go out under an identity no next start knows, and
-// that start would post its votes (whose own records are there) again under theirs: while the record cannot
-// be written, nothing is posted; once it can, the batch goes out under the identity written down.
-TEST_F(VoteBatchTest, ABatchWhoseRecordCannotBeWrittenWaitsUntilItCan)
+// Waits until the file holds text: what the journal's thread writes in the background.
+bool waitForFileWith(const QString &path, const QByteArray &text)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    for (;;) {
+        QFile file(path);
+        if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QThread::msleep(5);
+    }
+}
+
+// A journal that cannot be written (a full disk, a folder made read-only) must not hold the class's votes
+// back: the batch whose record fails goes out after a short wait (its identity makes a repeat by a next start
+// harmless), the trouble is told once, and the journal's thread tries the records that failed (the batch's, a
+// vote's, an answer's) again until they are on the disk, where a next start finds each vote under the batch
+// it went out in.
+TEST_F(VoteBatchTest, ABatchWhoseRecordCannotBeWrittenGoesOutAndItsRecordIsWrittenOnceItCan)
 {
     QTemporaryDir folder;
     const JournalIn journal(folder.path());
@@ -952,6 +1000,7 @@ TEST_F(VoteBatchTest, ABatchWhoseRecordCannotBeWrittenWaitsUntilItCan)
     VoteReceiver receiver("hold,hold");
     ASSERT_TRUE(API_isGatewayConnected());
     ASSERT_EQ(API_sessionStart(2, "J5", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    while (API_takeVoteJournalTrouble() != GATEWAY_JOURNAL_FINE) { } // an earlier test's
     API_pollStart("S", "Q1", 1);
     holdTheVoteThread(receiver);
     API_pollStart("S", "Q2", 1);
@@ -959,6 +1008,7 @@ TEST_F(VoteBatchTest, ABatchWhoseRecordCannotBeWrittenWaitsUntilItCan)
         { movira_control_make_vote(2, kRemote, "b"), movira_control_make_vote(3, kRemote, "c") });
     API_pollStop();
     ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+    EXPECT_EQ(API_takeVoteJournalTrouble(), GATEWAY_JOURNAL_FINE);
 
     // The votes' records are on the disk; the journal then cannot be written.
     const QString aside = path + QStringLiteral(".aside");
@@ -966,14 +1016,25 @@ TEST_F(VoteBatchTest, ABatchWhoseRecordCannotBeWrittenWaitsUntilItCan)
     ASSERT_TRUE(QDir().mkdir(path));
     const int failedBefore = MOCK_voteJournalWriteFailures();
     receiver.release(1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (MOCK_voteJournalWriteFailures() < failedBefore + 2)
-        ASSERT_TRUE(std::chrono::steady_clock::now() < deadline) << "the write is tried again";
-    EXPECT_EQ(receiver.bodies().size(), 1u) << "nothing posted meanwhile";
+    // b and c's pass waits for its record once it failed; the end of a question (a flush) ends the wait.
+    ASSERT_TRUE(waitUntil([failedBefore] { return MOCK_voteJournalWriteFailures() > failedBefore; }));
+    API_pollStop();
+    ASSERT_TRUE(receiver.waitForBodies(2)) << "b and c go out though their record cannot be written";
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(API_takeVoteJournalTrouble(), GATEWAY_JOURNAL_CANNOT_WRITE);
+    // A vote whose record fails as the station hands it over.
+    API_pollStart("S", "Q3", 1);
+    injectAndDeliver({ movira_control_make_vote(4, kRemote, "d") });
+    API_pollStop();
+    EXPECT_EQ(API_takeVoteJournalTrouble(), GATEWAY_JOURNAL_FINE) << "told once";
 
     ASSERT_TRUE(QDir().rmdir(path));
-    ASSERT_TRUE(receiver.waitForBodies(2));
-    // The record written once it could be, behind the votes' own.
+    ASSERT_TRUE(waitForFileWith(path, R"(\"value\":\"d\")")) << "the vote's record is tried again";
+    ASSERT_TRUE(waitForFileWith(path, QByteArray::fromStdString(receiver.batchIds().at(1))))
+        << "the batch's record is tried again";
+    ASSERT_TRUE(
+        waitForFileWith(path, "{\"answered\":\"" + QByteArray::fromStdString(receiver.batchIds().at(0))))
+        << "the gate's answer is noted once it can be";
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QByteArray after = written.readAll();
@@ -986,17 +1047,238 @@ TEST_F(VoteBatchTest, ABatchWhoseRecordCannotBeWrittenWaitsUntilItCan)
     ASSERT_EQ(joined.write(whole), whole.size());
     joined.close();
 
-    // (The gate's answer could not be noted either: its batch is there too, under the identity it went out
-    // with.)
+    // b and c under the identity they went out with, never again under their own; d, in no batch yet, alone.
     const QJsonArray left = journalBatches("J5");
-    std::set<std::string> leftIds;
-    for (const QJsonValue &batch : left)
-        leftIds.insert(batch.toObject().value("batchId").toString().toStdString());
-    EXPECT_EQ(leftIds, (std::set<std::string> { receiver.batchIds().at(0), receiver.batchIds().at(1) }))
-        << "b and c in the batch in its post, under no identity of their own";
+    ASSERT_EQ(left.size(), 2) << QJsonDocument(left).toJson().toStdString();
+    EXPECT_EQ(left.at(0).toObject().value("batchId").toString().toStdString(), receiver.batchIds().at(1));
+    EXPECT_EQ(left.at(1).toObject().value("votes").toInt(), 1);
     receiver.releaseAll();
     ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
-    EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "gate", "b", "c" }));
+    EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "gate", "b", "c", "d" }));
+}
+
+// A long session on a full disk: what waits for the journal's thread must not grow with every vote the
+// service has already answered. An answered batch's waiting records shrink to its bare record (which still
+// takes its votes out of a next start's batches, some of them maybe on the disk) and the note of its answer.
+TEST_F(VoteBatchTest, AnAnsweredBatchLeavesOnlyItsBareRecordWaitingOfItsVotes)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    const QString path = folder.filePath(QStringLiteral("J22.votejournal"));
+    VoteReceiver receiver("hold,hold");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "J22", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    holdTheVoteThread(receiver);
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    API_pollStart("S", "Q2", 1);
+    injectAndDeliver({ movira_control_make_vote(2, kRemote, "b"), movira_control_make_vote(3, kRemote, "c"),
+        movira_control_make_vote(4, kRemote, "d"), movira_control_make_vote(5, kRemote, "e") });
+    API_pollStop();
+    receiver.release(1);
+    ASSERT_TRUE(receiver.waitForBodies(2));
+    ASSERT_EQ(parse(receiver.bodies().at(1)).events.size(), 4);
+    // The gate's answer note, four votes' records and their batch's.
+    EXPECT_EQ(MOCK_voteJournalWaitingRecords(), 6);
+
+    receiver.release(1);
+    ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
+    EXPECT_EQ(MOCK_voteJournalWaitingRecords(), 3) << "the gate's note, the bare batch record and its note";
+    API_forgetVoteJournal("J22");
+    EXPECT_EQ(MOCK_voteJournalWaitingRecords(), 0);
+}
+
+// A kill while the journal cannot be written, after a batch went out without its record but with its votes'
+// own records on the disk: the service knows a repeat only by its identity, so a next start that posts those
+// votes again under any other identity has them counted twice.
+TEST_F(VoteBatchTest, AKillAfterABatchWentOutUnwrittenPostsItsVotesUnderNoOtherIdentity)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    const QString path = folder.filePath(QStringLiteral("J20.votejournal"));
+    VoteReceiver receiver("hold,hold");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "J20", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    holdTheVoteThread(receiver);
+    API_pollStart("S", "Q2", 1);
+    injectAndDeliver(
+        { movira_control_make_vote(2, kRemote, "b"), movira_control_make_vote(3, kRemote, "c") });
+    API_pollStop();
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+
+    // The votes' records are on the disk; the journal then takes no more writes, and b and c go out.
+    const QString aside = path + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(path, aside));
+    ASSERT_TRUE(QDir().mkdir(path));
+    receiver.release(1);
+    ASSERT_TRUE(receiver.waitForBodies(2));
+    const std::string posted = receiver.batchIds().at(1);
+    ASSERT_EQ(parse(receiver.bodies().at(1)).events.size(), 2);
+
+    // The program is killed now: what waits to be written is gone (dropped here by forgetting the session),
+    // and the disk holds what was set aside.
+    API_forgetVoteJournal("J20");
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+    ASSERT_TRUE(QDir().rmdir(path));
+    ASSERT_TRUE(QFile::rename(aside, path));
+
+    const QJsonArray left = journalBatches("J20");
+    for (const QJsonValue &value : left) {
+        const QJsonObject batch = value.toObject();
+        for (const QJsonValue &event : parse(batch.value("body").toString().toStdString()).events)
+            if (answerText(event) == "b" || answerText(event) == "c") {
+                EXPECT_EQ(batch.value("batchId").toString().toStdString(), posted)
+                    << answerText(event) << " went out in " << posted << " and would be posted again as "
+                    << batch.value("batchId").toString().toStdString();
+            }
+    }
+    receiver.releaseAll();
+    ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
+}
+
+// The disk freed only in part: the journal's thread writes what waits (the batch b and c went out in, and
+// their records) as far as it fits. A torn tail is cut off, never left for the next write to follow; and
+// the batch's record goes ahead of its votes' records, so that a tear the system leaves (a power cut in the
+// write) cannot have whole vote records on the disk outside the batch they went out in, which a next start
+// would post again under another identity (counted twice). (A file size limit makes the short write here, as
+// a nearly full disk does.)
+TEST_F(VoteBatchTest, AShortWriteOfTheRecordsThatWaitedLeavesNoVoteOutsideTheBatchItWentOutIn)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    const QString path = folder.filePath(QStringLiteral("J21.votejournal"));
+    VoteReceiver receiver("hold,hold");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "J21", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    holdTheVoteThread(receiver);
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+
+    // The journal takes no writes: b's and c's records wait, and so does their batch's once it went out.
+    const QString aside = path + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(path, aside));
+    ASSERT_TRUE(QDir().mkdir(path));
+    API_pollStart("S", "Q2", 1);
+    injectAndDeliver(
+        { movira_control_make_vote(2, kRemote, "b"), movira_control_make_vote(3, kRemote, "c") });
+    API_pollStop();
+    receiver.release(1);
+    ASSERT_TRUE(receiver.waitForBodies(2));
+    const std::string posted = receiver.batchIds().at(1);
+
+    // Room comes back for b's and c's records and a little more, not for them with their batch's record (a
+    // vote record of b is as long as the gate's, less the three letters).
+    QFile before(aside);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+    const QList<QByteArray> lines = old.split('\n');
+    const auto gate = std::find_if(
+        lines.begin(), lines.end(), [](const QByteArray &line) { return line.startsWith("{\"vote\":1,"); });
+    ASSERT_NE(gate, lines.end()) << old.toStdString();
+    const rlim_t room = rlim_t(old.size()) + 1 + 2 * rlim_t(gate->size() + 1 - 3) + 60;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit saved = limit;
+    auto restore = qScopeGuard([&saved] {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_DFL);
+    });
+    limit.rlim_cur = room;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    ASSERT_TRUE(QDir().rmdir(path));
+    ASSERT_TRUE(QFile::rename(aside, path));
+    // Two failed tries after the file is back: the second began after it.
+    const int failed = MOCK_voteJournalRetriesFailed();
+    ASSERT_TRUE(waitUntil([failed] { return MOCK_voteJournalRetriesFailed() >= failed + 2; }));
+    EXPECT_EQ(QFileInfo(path).size(), old.size()) << "a torn tail is left after a short write";
+
+    // The disk has room again: the retry writes them whole, the batch's record first.
+    restore.dismiss();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    ASSERT_TRUE(waitForFileWith(path, R"(\"value\":\"c\")"));
+    API_forgetVoteJournal("J21");
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    const QByteArray written = after.readAll().mid(old.size());
+    const qsizetype batchAt = written.indexOf(QByteArray("{\"batch\":\"") + posted.c_str());
+    ASSERT_GE(batchAt, 0) << written.toStdString();
+    EXPECT_LT(batchAt, written.indexOf("{\"vote\":2,")) << written.toStdString();
+    EXPECT_LT(batchAt, written.indexOf("{\"vote\":3,")) << written.toStdString();
+    const QJsonArray left = journalBatches("J21");
+    for (const QJsonValue &value : left) {
+        const QJsonObject batch = value.toObject();
+        for (const QJsonValue &event : parse(batch.value("body").toString().toStdString()).events)
+            if (answerText(event) == "b" || answerText(event) == "c") {
+                EXPECT_EQ(batch.value("batchId").toString().toStdString(), posted)
+                    << answerText(event) << " went out in " << posted << " and would be posted again as "
+                    << batch.value("batchId").toString().toStdString() << "; written:\n"
+                    << written.toStdString();
+            }
+    }
+    receiver.releaseAll();
+    ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
+}
+
+// A batch record is synced before the batch's first post (a power cut after the post would leave its votes
+// to be posted again under identities of their own), and votes handed over together share their syncs: a
+// sync a vote would cost a busy hall its disk.
+TEST_F(VoteBatchTest, ABatchIsSyncedBeforeItsPostAndVotesShareTheirSyncs)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    VoteReceiver receiver("hold");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "J10", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    const int batchSyncs = MOCK_voteJournalSyncs(1);
+    holdTheVoteThread(receiver);
+    EXPECT_EQ(MOCK_voteJournalSyncs(1), batchSyncs + 1) << "the batch's record, synced before its post";
+
+    // While the thread is held, a class hands over its votes at once.
+    constexpr int kVotes = 300;
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+    const int syncs = MOCK_voteJournalSyncs(0);
+    API_pollStart("S", "Q2", 1);
+    std::vector<MoviraEventData> votes;
+    for (int i = 0; i < kVotes; ++i) {
+        const movira_remote_id remote { { 0x20, 0x00, uint8_t(i >> 8), uint8_t(i) } };
+        votes.push_back(movira_control_make_vote(uint32_t(i + 1), remote, "a"));
+    }
+    injectAndDeliver(votes);
+    API_pollStop();
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+    EXPECT_LT(MOCK_voteJournalSyncs(0) - syncs, kVotes / 10) << "shared syncs, not one a vote";
+    ASSERT_EQ(journalBatches("J10").size(), 2) << "the held batch, and the class's votes";
+    receiver.releaseAll();
+    ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
+    EXPECT_EQ(storedVotes(receiver).size(), size_t(kVotes + 1));
+}
+
+// A batch that got no reply when its session stopped may be stored or not: it stays on the disk, so that a
+// next start posts it again (its identity makes that harmless), never noted as answered.
+TEST_F(VoteBatchTest, ABatchWithoutAReplyAtTheStopStaysOnTheDisk)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    VoteReceiver receiver("drop,drop,drop,drop,drop,drop,drop,drop,drop,drop,drop,drop,drop,drop,drop,drop");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "J11", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "a") });
+    API_pollStop();
+    ASSERT_TRUE(receiver.waitForBodies(1));
+    API_sessionStop();
+    ASSERT_EQ(MOCK_waitForGatewayThreads(kWaitMs), 1);
+    const QJsonArray left = journalBatches("J11");
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.at(0).toObject().value("batchId").toString().toStdString(), receiver.batchIds().at(0));
 }
 
 // Once the application removed an ended session's journal, what comes of it later (the answer of its last
@@ -1061,6 +1343,50 @@ TEST_F(VoteBatchTest, AReplayedVoteWhoseEventIsNotAJsonObjectIsSkipped)
     EXPECT_EQ(votes, 2) << "the two whole votes, and no other";
 }
 
+// A next start posts the votes no batch record holds in batches as the vote thread builds them: one
+// question's at most 2,000 votes a batch (the service's cap), a new batch at each question, and the votes a
+// batch record holds in none of them, however many batches the file holds.
+TEST_F(VoteBatchTest, ReplayedVotesGoOutInBatchesOfAtMost2000OfOneQuestion)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    const auto record = [](int vote, const char *question) {
+        const QJsonObject line { { "vote", vote }, { "of", "p" }, { "sessionId", "J10" }, { "server", "h:1" },
+            { "sessionOther", "C" }, { "sessionType", 2 }, { "questionId", question }, { "questionType", 1 },
+            { "event", QString::fromStdString(voteEvent(vote)) } };
+        return QJsonDocument(line).toJson(QJsonDocument::Compact) + "\n";
+    };
+    QByteArray text;
+    for (int n = 1; n <= 4101; ++n)
+        text += record(n, n <= 4001 ? "Q1" : "Q2");
+    // Votes 4002 to 4100 went out in batches of the vote thread's own (one record each, many records).
+    for (int n = 4002; n <= 4100; ++n)
+        text
+            += QJsonDocument(QJsonObject { { "batch", QStringLiteral("p-%1").arg(n) }, { "sessionId", "J10" },
+                                 { "server", "h:1" }, { "questionId", "Q2" }, { "votes", 1 },
+                                 { "body", "{}" }, { "of", "p" }, { "from", n }, { "to", n } })
+                   .toJson(QJsonDocument::Compact)
+            + "\n{\"answered\":\"p-" + QByteArray::number(n) + "\"}\n";
+    appendToFile(folder.filePath(QStringLiteral("J10.votejournal")), text);
+
+    const QJsonArray left = journalBatches("J10");
+    std::vector<std::pair<std::string, int>> batches;
+    for (const QJsonValue &value : left)
+        batches.emplace_back(value.toObject().value("batchId").toString().toStdString(),
+            value.toObject().value("votes").toInt());
+    EXPECT_EQ(batches,
+        (std::vector<std::pair<std::string, int>> {
+            { "p-v1-2000", 2000 }, { "p-v2001-4000", 2000 }, { "p-v4001-4001", 1 }, { "p-v4101-4101", 1 } }));
+    ASSERT_EQ(left.size(), 4);
+    EXPECT_EQ(parse(left.at(1).toObject().value("body").toString().toStdString()).events.size(), 2000);
+    EXPECT_EQ(
+        parse(left.at(1).toObject().value("body").toString().toStdString()).envelope.value("questionId"),
+        "Q1");
+    EXPECT_EQ(
+        parse(left.at(3).toObject().value("body").toString().toStdString()).envelope.value("questionId"),
+        "Q2");
+}
+
 // Without a folder nothing is written, and the votes go out as before.
 TEST_F(VoteBatchTest, WithoutAJournalFolderNothingIsWritten)
 {
@@ -1087,6 +1413,91 @@ TEST_F(VoteBatchTest, AJournalThatCannotBeReadIsNotAJournalWithoutVotes)
     EXPECT_EQ(journalBatches("J6"), QJsonArray()) << "nothing written down";
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("J6.votejournal")));
     EXPECT_EQ(API_journalBatches("J6", nullptr, 0), -1) << "there, and not a file that can be read";
+}
+
+// Each session's journal bears the name the application reads and removes it by, from its id's bytes: two ids
+// never share one, whatever characters they hold.
+TEST_F(VoteBatchTest, ASessionsJournalBearsTheNameTheApplicationKnowsItBy)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    VoteReceiver receiver;
+    ASSERT_TRUE(API_isGatewayConnected());
+    for (const SessionFileName &session : kSessionFileNames) {
+        SCOPED_TRACE(session.name);
+        ASSERT_EQ(API_sessionStart(2, session.id, "C", "AB", receiver.server().c_str(), nullptr), 1);
+        API_pollStart("S", "Q1", 1);
+        injectAndDeliver({ movira_control_make_vote(1, kRemote, "a") });
+        API_pollStop();
+        ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+        API_sessionStop();
+        EXPECT_TRUE(
+            QFileInfo(folder.filePath(QString::fromLatin1(session.name) + QStringLiteral(".votejournal")))
+                .isFile());
+    }
+    EXPECT_EQ(size_t(QDir(folder.path()).entryList(QDir::Files).size()), kSessionFileNameCount)
+        << "one file a session";
+}
+
+// A link, a pipe or another user's file at a session's journal name is neither written nor read: the class's
+// answers (and the gateway's token in each batch) never go to a file elsewhere, and what stands there is left
+// as it was.
+TEST_F(VoteBatchTest, AJournalsNameHoldingALinkOrAnythingButTheUsersFileIsNeitherWrittenNorRead)
+{
+    QTemporaryDir folder;
+    QTemporaryDir elsewhere;
+    const JournalIn journal(folder.path());
+    const QString target = elsewhere.filePath(QStringLiteral("target"));
+    const QByteArray targetText("the target's own\n");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(targetText), targetText.size());
+    }
+    const QString nowhere = elsewhere.filePath(QStringLiteral("made"));
+    struct Case {
+        const char *what;
+        std::function<bool(const QString &)> make;
+    };
+    std::vector<Case> cases {
+        { "a link to a file", [&](const QString &path) { return QFile::link(target, path); } },
+        { "a link to nothing", [&](const QString &path) { return QFile::link(nowhere, path); } },
+        { "a pipe",
+            [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; } },
+    };
+    // Only the superuser can give a file away.
+    if (::geteuid() == 0)
+        cases.push_back({ "another's file", [](const QString &path) {
+                             QFile file(path);
+                             return file.open(QIODevice::WriteOnly)
+                                 && ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+                         } });
+    VoteReceiver receiver;
+    ASSERT_TRUE(API_isGatewayConnected());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string id = "L" + std::to_string(i);
+        const QString path = folder.filePath(QString::fromStdString(id) + QStringLiteral(".votejournal"));
+        ASSERT_TRUE(cases[i].make(path));
+        const int failed = MOCK_voteJournalWriteFailures();
+        ASSERT_EQ(API_sessionStart(2, id.c_str(), "C", "AB", receiver.server().c_str(), nullptr), 1);
+        API_pollStart("S", "Q1", 1);
+        injectAndDeliver({ movira_control_make_vote(1, kRemote, "a") });
+        API_pollStop();
+        // The batch's record refused: the vote thread has met the name.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (MOCK_voteJournalWriteFailures() == failed && std::chrono::steady_clock::now() < deadline)
+            QThread::msleep(5);
+        EXPECT_GT(MOCK_voteJournalWriteFailures(), failed) << "the record went somewhere";
+        EXPECT_EQ(API_journalBatches(id.c_str(), nullptr, 0), -1) << "read as the session's journal";
+        API_sessionStop();
+        EXPECT_TRUE(QFileInfo(path).isSymLink() || QFileInfo(path).size() == 0)
+            << "what stands there changed";
+    }
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), targetText) << "written through the link";
+    EXPECT_FALSE(QFileInfo::exists(nowhere)) << "made through the link";
 }
 
 // A station pulled out during an outage (the instructor packs up) closes the station session, but the vote

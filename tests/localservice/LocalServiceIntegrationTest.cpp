@@ -537,7 +537,7 @@ TEST_F(LocalServiceTest, NewScoreSettingsReachTheQuestionsGradedWithTheDefaultsA
                 JsonDict::create({ { QStringLiteral("A"), 1 }, { QStringLiteral("B"), pointsForB },
                     { QStringLiteral("C"), 1 }, { QStringLiteral("D"), 1 } }));
         send([&](const RestCompletionHandler &done) {
-            api.gradeQuestion(request, *byNumber[number]->identifier(), done);
+            api.gradeQuestion(request, *byNumber[number]->identifier(), *pollId, done);
         });
     };
     grade(1, 2);

@@ -4,6 +4,16 @@
 
 #include "../gateway/GatewayTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <atomic>
 
 using namespace gatewaytest;
@@ -73,6 +83,53 @@ TEST_F(GatewayPortIntegrationTest, InstructorKeysAndQuizzing)
     port.quizStop();
     EXPECT_NE(movira_control_state(), MOVIRA_STATE_QUIZZING);
     port.sessionStop();
+}
+
+// A session's written-down batches come from one read of its journal, however big (the port once asked the
+// gateway for their length, then for their text, and the gateway read the file at each call); a journal that
+// cannot be read is not one without votes.
+TEST_F(GatewayPortIntegrationTest, AJournalIsReadOnceForItsBatches)
+{
+    QTemporaryDir folder;
+    port.setVoteJournal(folder.path());
+    const QString path = folder.filePath(QStringLiteral("S1.votejournal"));
+    QByteArray text;
+    for (int n = 1; n <= 3000; ++n)
+        text += "{\"vote\":" + QByteArray::number(n)
+            + ",\"of\":\"p\",\"sessionId\":\"S1\",\"server\":\"h:1\",\"sessionOther\":\"C\",\"sessionType\":"
+              "2,"
+              "\"questionId\":\"Q1\",\"questionType\":1,\"event\":\"{}\"}\n";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text), text.size());
+    file.close();
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Each open with its close: the kernel folds two opens in a row, unread, into one.
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE), 0);
+
+    const std::optional<QByteArray> batches = port.journalBatches(QStringLiteral("S1"));
+    ASSERT_TRUE(batches);
+    const QJsonArray read = QJsonDocument::fromJson(*batches).array();
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read.at(0).toObject().value(QStringLiteral("votes")).toInt(), 2000);
+    EXPECT_EQ(read.at(1).toObject().value(QStringLiteral("votes")).toInt(), 1000);
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            opens += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    ::close(watch);
+    EXPECT_EQ(opens, 1);
+
+    EXPECT_EQ(port.journalBatches(QStringLiteral("none")), QByteArray("[]")) << "nothing written down";
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("S1.votejournal")));
+    EXPECT_FALSE(port.journalBatches(QStringLiteral("S1"))) << "there, and not a file that can be read";
+    port.setVoteJournal(QString());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHostInfo>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -47,6 +48,7 @@ struct Received {
     QByteArray body;
 
     QByteArray method() const { return head.left(head.indexOf(' ')); }
+    QByteArray path() const { return head.left(head.indexOf('\r')).split(' ').value(1); }
     // The value of a header, or nothing when it is missing.
     std::optional<QByteArray> header(const QByteArray &name) const
     {
@@ -97,6 +99,18 @@ public:
             --open;
             socket->abort();
             socket->deleteLater();
+        }
+    }
+
+    // Writes the bytes into each held connection and keeps holding it: an answer that follows one already
+    // read (the final answer after an interim one).
+    void writeHeld(const QByteArray &bytes)
+    {
+        for (const QPointer<QTcpSocket> &socket : std::as_const(m_held)) {
+            if (socket && socket->state() == QAbstractSocket::ConnectedState) {
+                socket->write(bytes);
+                socket->flush();
+            }
         }
     }
 
@@ -232,8 +246,10 @@ protected:
     {
         return send(rest, m_server, method, body, watch);
     }
+    // `bodyNeeded`: as an operation whose caller reads a record out of the answer.
     static Outcome send(RestRequestService &rest, RawHttpServer &server, const QString &method,
-        const std::optional<QByteArray> &body, const std::function<void(QNetworkReply *)> &watch = {})
+        const std::optional<QByteArray> &body, const std::function<void(QNetworkReply *)> &watch = {},
+        bool bodyNeeded = false)
     {
         const qsizetype before = server.received.size();
         Outcome outcome;
@@ -246,7 +262,7 @@ protected:
                 outcome.error = error;
                 done = true;
             },
-            0);
+            0, false, false, bodyNeeded);
         if (reply) {
             QObject::connect(reply, &QNetworkReply::finished, reply, [&outcome, reply] {
                 outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -628,10 +644,10 @@ TEST_F(ChangeTransportTest, AChangeGoesThroughTheProxyAReadGoesThrough)
         EXPECT_TRUE(request.header("Via")) << "went around the proxy: " << request.head.constData();
 }
 
-// Every change is told as it went: done when the service said so (a 2xx, or a 303 that says it was done and
-// where its result is); unknown when it may have reached the service and what it did cannot be read (an
-// interim answer with nothing after it, a 2xx whose body arrived cut, a connection closed or reset); refused
-// only when the service refused it. None reaches the server twice.
+// Every change is told as it went: done when the service said so (a 2xx); unknown when it may have reached
+// the service and what it did cannot be read (an interim answer with nothing after it, a 2xx whose body
+// arrived cut, a connection closed or reset); refused only when the service refused it. None reaches the
+// server twice.
 TEST_F(ChangeTransportTest, EachChangeIsToldAsItWent)
 {
     const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 12\r\n"
@@ -650,11 +666,13 @@ TEST_F(ChangeTransportTest, EachChangeIsToldAsItWent)
             { "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n",
                 "HTTP/1.1 201 Created\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" },
             Told::Unknown },
+        // The service never answers a change with 303: one is from something in front of it, wherever it
+        // points.
         { "303", { "HTTP/1.1 303 See Other\r\nLocation: /quizzes/q1\r\nContent-Length: 0\r\n\r\n" },
-            Told::Done },
+            Told::Unknown },
         { "303 to the service's own address",
             { "HTTP/1.1 303 See Other\r\nLocation: @SELF@quizzes/q1\r\nContent-Length: 0\r\n\r\n" },
-            Told::Done },
+            Told::Unknown },
         // A sign-in gateway or captive portal sending the change elsewhere: it may never have arrived.
         { "303 to another host",
             { "HTTP/1.1 303 See Other\r\nLocation: http://portal.example/login\r\nContent-Length: "
@@ -671,7 +689,7 @@ TEST_F(ChangeTransportTest, EachChangeIsToldAsItWent)
         { "303 with a JSON body",
             { "HTTP/1.1 303 See Other\r\nLocation: /quizzes/q1\r\nContent-Type: application/json\r\n"
               "Content-Length: 12\r\n\r\n{\"id\": \"q1\"}" },
-            Told::Done },
+            Told::Unknown },
         { "reset in a body that runs to the close",
             { "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n{\"id\": \"q" }, Told::Unknown,
             true },
@@ -718,9 +736,6 @@ TEST_F(ChangeTransportTest, EachChangeIsToldAsItWent)
             EXPECT_EQ(nameOf(told(change.error)), std::string(nameOf(c.expected)))
                 << change.error.domain().toStdString() << " " << change.error.code() << " "
                 << qPrintable(change.error.message().value_or(QString()));
-            if (c.expected == Told::Done && change.status == 303) {
-                EXPECT_EQ(change.result.isJSON(), QByteArray(c.name).contains("JSON"));
-            }
         }
     }
 }
@@ -999,8 +1014,8 @@ TEST_F(ChangeTransportTest, ATunnelTheProxyRefusedIsARefusal)
 }
 
 // Through a proxy that wants Basic credentials, to a plain-HTTP service: changes pass where reads pass, the
-// first of the process as well as many at once, each once. Without credentials the proxy's 407 passed nothing
-// on: the change is told refused.
+// first of the process as well as many at once, each once. With a wrong password or without credentials the
+// proxy passed nothing on: reads and changes are told the proxy's refusal.
 TEST_F(ChangeTransportTest, ChangesPassAProxyThatWantsCredentials)
 {
     const auto named = namedLoopback();
@@ -1037,6 +1052,24 @@ TEST_F(ChangeTransportTest, ChangesPassAProxyThatWantsCredentials)
         for (const Received &request : std::as_const(server.received))
             EXPECT_TRUE(request.header("Via")) << "went around the proxy: " << request.head.constData();
     }
+    {
+        // A wrong password, which tinyproxy refuses with 401 and a Basic challenge: reads and changes are
+        // told the proxy's refusal, never the service's 401.
+        const ApplicationProxy wrong(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+            proxy.port(), QStringLiteral("alice"), QStringLiteral("wrong")));
+        server.received.clear();
+        for (const QString &method :
+            { QStringLiteral("GET"), QStringLiteral("POST"), QStringLiteral("DELETE") }) {
+            SCOPED_TRACE(qPrintable(method));
+            const Outcome outcome = send(proxied, server, method,
+                method == QLatin1String("POST") ? std::optional(QByteArray("{}")) : std::nullopt);
+            EXPECT_EQ(nameOf(told(outcome.error)), std::string("refused"));
+            EXPECT_EQ(outcome.error.domain(), QString::fromLatin1(kTransportErrorDomain));
+            EXPECT_EQ(outcome.error.code(), QNetworkReply::ProxyAuthenticationRequiredError)
+                << qPrintable(outcome.error.message().value_or(QString()));
+        }
+        EXPECT_TRUE(server.received.isEmpty());
+    }
     server.received.clear();
     const ApplicationProxy without(
         QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
@@ -1065,9 +1098,11 @@ TEST_F(ChangeTransportTest, ChangesPassAProxyThatWantsCredentials)
     EXPECT_TRUE(server.received.isEmpty());
 }
 
-// Basic credentials go up front only to a proxy known to take Basic. A proxy that asks for a scheme needing a
-// challenge answered first is never sent them in clear, and the change is refused unsent, with a clear
-// message; a proxy that asks for nothing is sent none.
+// Basic credentials go up front only to a proxy known to take Basic, its challenges read as HTTP writes them:
+// a scheme in a scheme's place, in any place of the list or in a field of its own, never a word inside a
+// quoted string or a parameter. A proxy that asks for a scheme needing a challenge answered first is never
+// sent them in clear, and the change (a POST with a body, a DELETE without) is refused unsent, with a clear
+// message; a proxy that asks for nothing is sent none. What passes passes once.
 TEST_F(ChangeTransportTest, BasicProxyCredentialsGoOnlyToAProxyThatTakesBasic)
 {
     const auto named = namedLoopback();
@@ -1078,40 +1113,69 @@ TEST_F(ChangeTransportTest, BasicProxyCredentialsGoOnlyToAProxyThatTakesBasic)
     RestRequestService proxied(base, base, base);
     struct Case {
         const char *name;
-        QByteArray answer;
+        QByteArray answer; // to a request without Basic credentials
         Told expected;
     };
+    const auto asks = [](const QByteArray &challenges) {
+        return "HTTP/1.1 407 Proxy Authentication Required\r\n" + challenges
+            + "Content-Length: 0\r\nConnection: close\r\n\r\n";
+    };
     const Case cases[] = {
-        { "Digest",
-            "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Digest realm=\"p\", "
-            "nonce=\"n\", qop=\"auth\"\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+        { "Digest", asks("Proxy-Authenticate: Digest realm=\"p\", nonce=\"n\", qop=\"auth\"\r\n"),
             Told::Refused },
-        { "NTLM and Negotiate",
-            "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: NTLM\r\n"
-            "Proxy-Authenticate: Negotiate\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+        { "NTLM and Negotiate", asks("Proxy-Authenticate: NTLM\r\nProxy-Authenticate: Negotiate\r\n"),
             Told::Refused },
+        { "Digest whose realm holds \", Basic\"",
+            asks("Proxy-Authenticate: Digest realm=\"proxy, Basic realm\", nonce=\"n\", qop=\"auth\"\r\n"),
+            Told::Refused },
+        { "Digest whose realm is the word Basic",
+            asks("Proxy-Authenticate: Digest realm=Basic, nonce=\"n\"\r\n"), Told::Refused },
+        { "Digest whose escaped realm holds Basic",
+            asks("Proxy-Authenticate: Digest realm=\"p\\\", Basic realm=x\", nonce=\"n\"\r\n"),
+            Told::Refused },
+        { "Digest, then Basic in the same field",
+            asks("Proxy-Authenticate: Digest realm=\"p, q\", nonce=\"n\", Basic realm=\"p\"\r\n"),
+            Told::Done },
+        { "Digest, then Basic in a field of its own",
+            asks("Proxy-Authenticate: Digest realm=\"p\", nonce=\"n\"\r\nProxy-Authenticate: Basic "
+                 "realm=\"p\"\r\n"),
+            Told::Done },
+        { "Newauth with a quoted title, then Basic",
+            asks("Proxy-Authenticate: Newauth realm=\"apps\", type=1, title=\"Login to \\\"apps\\\"\", Basic "
+                 "realm=\"simple\"\r\n"),
+            Told::Done },
         { "nothing asked", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", Told::Done },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RawHttpServer proxy;
-        proxy.answer = [&c](const Received &) { return Answer { { c.answer } }; };
+        proxy.answer = [&c](const Received &request) {
+            if (request.header("Proxy-Authorization").value_or("").startsWith("Basic "))
+                return Answer { { "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" } };
+            return Answer { { c.answer } };
+        };
         const ApplicationProxy through(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
             proxy.port(), QStringLiteral("alice"), QStringLiteral("s3cret")));
-        const Outcome change = send(proxied, proxy, QStringLiteral("POST"), QByteArray("{}"));
-        EXPECT_EQ(nameOf(told(change.error)), std::string(nameOf(c.expected)))
-            << qPrintable(change.error.message().value_or(QString()));
-        if (c.expected == Told::Refused) {
-            EXPECT_EQ(change.error.code(), QNetworkReply::ProxyAuthenticationRequiredError);
-            EXPECT_TRUE(change.error.message().value_or(QString()).contains(QLatin1String("Basic")));
-            EXPECT_EQ(change.requests, 0) << change.arrived.constData();
-        } else {
-            EXPECT_EQ(change.requests, 1);
+        for (const QString &method : { QStringLiteral("POST"), QStringLiteral("DELETE") }) {
+            SCOPED_TRACE(qPrintable(method));
+            const Outcome change = send(proxied, proxy, method,
+                method == QLatin1String("POST") ? std::optional(QByteArray("{}")) : std::nullopt);
+            EXPECT_EQ(nameOf(told(change.error)), std::string(nameOf(c.expected)))
+                << qPrintable(change.error.message().value_or(QString()));
+            if (c.expected == Told::Refused) {
+                EXPECT_EQ(change.error.code(), QNetworkReply::ProxyAuthenticationRequiredError);
+                EXPECT_TRUE(change.error.message().value_or(QString()).contains(QLatin1String("Basic")));
+                EXPECT_EQ(change.requests, 0) << change.arrived.constData();
+            } else {
+                EXPECT_EQ(change.requests, 1) << change.arrived.constData();
+            }
         }
-        // (Qt's own read may open an NTLM exchange, which carries no credentials.)
-        for (const Received &request : std::as_const(proxy.received)) {
-            EXPECT_FALSE(request.header("Proxy-Authorization").value_or("").toLower().startsWith("basic"))
-                << request.head.constData();
+        if (c.expected == Told::Refused) {
+            // (Qt's own read may open an NTLM exchange, which carries no credentials.)
+            for (const Received &request : std::as_const(proxy.received)) {
+                EXPECT_FALSE(request.header("Proxy-Authorization").value_or("").toLower().startsWith("basic"))
+                    << request.head.constData();
+            }
         }
     }
 }
@@ -1197,4 +1261,331 @@ TEST_F(ChangeTransportTest, AReadSentOnceWhoseBodyArrivesCutIsUnknown)
     EXPECT_EQ(nameOf(told(*outcome)), std::string("unknown"))
         << qPrintable(outcome->message().value_or(QString()));
     EXPECT_EQ(m_server.received.size(), 1);
+}
+
+// A read that an interim answer (102, 103) ended has its final answer still to come on its connection: that
+// answer is never handed to a request sent after it (a read told "201" with another request's body that the
+// server never received). Each next request, a read or a change, reaches the server once, on another
+// connection, and is told its own answer.
+TEST_F(ChangeTransportTest, AnAnswerStillToComeIsNeverHandedToAnotherRequest)
+{
+    const QByteArray interims[] = {
+        "HTTP/1.1 102 Processing\r\n\r\n",
+        "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n",
+    };
+    const QByteArray theirs
+        = "HTTP/1.1 201 Created\r\nContent-Type: text/plain\r\nContent-Length: 7\r\n\r\ntheirs!";
+    const QByteArray own = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 3\r\n\r\nown";
+    for (const QByteArray &interim : interims) {
+        for (const QString &method :
+            { QStringLiteral("GET"), QStringLiteral("POST"), QStringLiteral("DELETE") }) {
+            SCOPED_TRACE(interim.left(interim.indexOf('\r')).constData());
+            SCOPED_TRACE(qPrintable(method));
+            bool interimSent = false;
+            m_server.answer = [&](const Received &) {
+                // Kept alive: the final answer follows later on the same connection.
+                if (!std::exchange(interimSent, true))
+                    return Answer { { interim }, false, std::chrono::milliseconds(0), true };
+                return Answer { { own }, false };
+            };
+            const qsizetype before = m_server.received.size();
+            const Outcome first = send(QStringLiteral("GET"));
+            EXPECT_EQ(first.status, interim.mid(9, 3).toInt());
+            EXPECT_EQ(nameOf(told(first.error)), std::string("unknown"))
+                << qPrintable(first.error.message().value_or(QString()));
+            ASSERT_EQ(m_server.received.size(), before + 1);
+            const int interimConnection = m_server.received.last().connection;
+            m_server.writeHeld(theirs);
+
+            const Outcome next = send(
+                method, method == QLatin1String("POST") ? std::optional(QByteArray("{}")) : std::nullopt);
+            EXPECT_FALSE(next.error) << qPrintable(next.error.message().value_or(QString()));
+            EXPECT_EQ(next.status, 200);
+            EXPECT_EQ(next.body(), QByteArray("own"));
+            ASSERT_EQ(m_server.received.size(), before + 2)
+                << "the next request did not reach the server once";
+            EXPECT_EQ(m_server.received.last().method(), method.toLatin1());
+            EXPECT_NE(m_server.received.last().connection, interimConnection);
+            m_server.resetHeld();
+        }
+    }
+}
+
+// An answer that cannot be read is no answer: a change is told unknown (it went out, and what the service did
+// is not known) and a read an error, never done with an empty result. So are a body that does not decode, a
+// status outside HTTP's, and a 303 that names no place. Each request reaches the server once.
+// A chunk size Qt's manager reads as the end of the body leaves a 2xx that Qt tells whole and empty, which no
+// byte tells apart from a whole empty answer: it cannot be read where the operation's answer must carry a
+// body (its caller reads a record out of it), and for any other operation the 2xx status is the service's
+// word.
+TEST_F(ChangeTransportTest, AnAnswerThatCannotBeReadIsNeverDone)
+{
+    const QByteArray json = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    const QByteArray deflated = qCompress(QByteArray("{\"id\": \"q1\"}")).mid(4);
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        Told change; // for an operation whose answer must carry a body
+        bool readFails; // the read (a GET) ends in an error; a 303 is a change's answer only
+        bool emptyToQt = false; // a whole 2xx with no body to Qt: done where no body is needed
+    };
+    const Case cases[] = {
+        { "gzip that does not decode",
+            json + "Content-Encoding: gzip\r\nContent-Length: 12\r\n\r\n{\"id\": \"q1\"}", Told::Unknown,
+            true },
+        { "deflate that does not decode",
+            json + "Content-Encoding: deflate\r\nContent-Length: 12\r\n\r\n{\"id\": \"q1\"}", Told::Unknown,
+            true },
+        { "br that does not decode",
+            json + "Content-Encoding: br\r\nContent-Length: 12\r\n\r\n{\"id\": \"q1\"}", Told::Unknown,
+            true },
+        { "chunk size -5", json + "Transfer-Encoding: chunked\r\n\r\n-5\r\n{\"id\": \"q1\"}\r\n0\r\n\r\n",
+            Told::Unknown, true, true },
+        { "chunk size of 20 hex digits",
+            json + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFF\r\n{\"id\": \"q1\"}\r\n0\r\n\r\n",
+            Told::Unknown, true, true },
+        { "empty chunk size line",
+            json + "Transfer-Encoding: chunked\r\n\r\n\r\n{\"id\": \"q1\"}\r\n0\r\n\r\n", Told::Unknown, true,
+            true },
+        { "status 000", "HTTP/1.1 000 Zero\r\nContent-Length: 0\r\n\r\n", Told::Unknown, true },
+        { "status 20", "HTTP/1.1 20 Twenty\r\nContent-Length: 0\r\n\r\n", Told::Unknown, true },
+        { "status 600", "HTTP/1.1 600 Six\r\nContent-Length: 0\r\n\r\n", Told::Unknown, true },
+        { "status 999", "HTTP/1.1 999 Nine\r\nContent-Length: 0\r\n\r\n", Told::Unknown, true },
+        { "303 without a Location", "HTTP/1.1 303 See Other\r\nContent-Length: 0\r\n\r\n", Told::Unknown,
+            false },
+        { "303 with an empty Location", "HTTP/1.1 303 See Other\r\nLocation: \r\nContent-Length: 0\r\n\r\n",
+            Told::Unknown, false },
+        // What is readable stays so.
+        { "deflate that decodes",
+            json + "Content-Encoding: deflate\r\nContent-Length: " + QByteArray::number(deflated.size())
+                + "\r\n\r\n" + deflated,
+            Told::Done, false },
+        { "chunked JSON", json + "Transfer-Encoding: chunked\r\n\r\nc\r\n{\"id\": \"q1\"}\r\n0\r\n\r\n",
+            Told::Done, false },
+        { "empty JSON with a length of 0", json + "Content-Length: 0\r\n\r\n", Told::Unknown, true, true },
+        { "599", "HTTP/1.1 599 Odd\r\nContent-Length: 0\r\n\r\n", Told::Refused, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.answer = [&c](const Received &) { return Answer { { c.answer } }; };
+        for (const bool bodyNeeded : { true, false }) {
+            SCOPED_TRACE(bodyNeeded ? "a body needed" : "no body needed");
+            const bool done = c.change == Told::Done || (c.emptyToQt && !bodyNeeded);
+            for (const QString &method : { QStringLiteral("POST"), QStringLiteral("DELETE") }) {
+                SCOPED_TRACE(qPrintable(method));
+                const Outcome change = send(rest, m_server, method,
+                    method == QLatin1String("POST") ? std::optional(QByteArray("{}")) : std::nullopt, {},
+                    bodyNeeded);
+                EXPECT_EQ(change.requests, 1) << change.arrived.constData();
+                EXPECT_EQ(nameOf(told(change.error)), std::string(nameOf(done ? Told::Done : c.change)))
+                    << change.error.domain().toStdString() << " " << change.error.code() << " "
+                    << qPrintable(change.error.message().value_or(QString()));
+                if (c.change == Told::Done && method == QLatin1String("POST")) {
+                    EXPECT_TRUE(change.result.isJSON());
+                }
+            }
+            if (QByteArray(c.name).startsWith("303"))
+                continue;
+            const qsizetype before = m_server.received.size();
+            const Outcome read = send(rest, m_server, QStringLiteral("GET"), std::nullopt, {}, bodyNeeded);
+            EXPECT_EQ(m_server.received.size(), before + 1);
+            EXPECT_EQ(bool(read.error), c.readFails && !done)
+                << qPrintable(read.error.message().value_or(QString()));
+            if (read.error) {
+                EXPECT_FALSE(OutcomeUnknown::isOutcomeUnknown(read.error));
+            }
+        }
+    }
+}
+
+// The server of the queued-read cases: it holds every read but "/queued", which it answers "own"; on a
+// connection that answered before it writes the earlier request's final answer ("theirs!") first.
+std::function<Answer(const Received &)> holdingAllButTheQueued()
+{
+    return [](const Received &request) {
+        const QByteArray theirs
+            = "HTTP/1.1 201 Created\r\nContent-Type: text/plain\r\nContent-Length: 7\r\n\r\ntheirs!";
+        const QByteArray own = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 3\r\n\r\nown";
+        // The server finishes what it was doing on that connection before it answers the next request.
+        if (request.onConnection > 1)
+            return Answer { { theirs, own }, false };
+        if (request.path() == "/queued")
+            return Answer { { own }, false };
+        return Answer { {}, false, std::chrono::milliseconds(0), true }; // held
+    };
+}
+
+// Six reads hold the host's six connections and a seventh waits in the manager's queue. Then the six are
+// ended by an interim answer (102): each connection is idle to Qt, with a final answer still to come on it.
+// The queued read must never be handed one of those answers: it is told its own answer, or an error.
+TEST_F(ChangeTransportTest, AReadQueuedBeforeAnInterimAnswerIsNeverHandedItsFinalAnswer)
+{
+    m_server.answer = holdingAllButTheQueued();
+    QMap<QString, std::pair<RestResult, VantryError>> outcomes;
+    const auto read = [&](const QString &path) {
+        rest.asyncRequest(
+            path, QStringLiteral("GET"), std::nullopt, std::nullopt,
+            [&outcomes, path](const RestResult &result, const VantryError &error) {
+                outcomes.insert(path, { result, error });
+            },
+            600);
+    };
+    for (int i = 0; i < 6; ++i)
+        read(QStringLiteral("held%1").arg(i));
+    ASSERT_TRUE(waitUntil([&] { return m_server.received.size() == 6; }));
+    read(QStringLiteral("queued")); // the seventh to the host: queued in the manager
+    m_server.writeHeld("HTTP/1.1 102 Processing\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 7; }));
+    const auto &[result, error] = outcomes.value(QStringLiteral("queued"));
+    QByteArray arrived;
+    for (const Received &r : std::as_const(m_server.received))
+        arrived += r.path() + " on connection " + QByteArray::number(r.connection) + "; ";
+    EXPECT_NE(result.data(), QByteArray("theirs!"))
+        << "the queued read was handed another request's answer: " << arrived.constData();
+    if (!error) {
+        EXPECT_EQ(result.data(), QByteArray("own")) << arrived.constData();
+    }
+    m_server.resetHeld();
+}
+
+// An answer that is whole and says nothing is read as what it is, whatever its framing: a JSON 2xx whose
+// chunked body is empty (a last chunk and nothing before it, as servers and proxies that stream write it) is
+// the same answer as one with "Content-Length: 0", which is done. Telling it unknown marks a sound change and
+// has an idempotent one sent again; a read of it fails.
+TEST_F(ChangeTransportTest, AWholeEmptyAnswerIsDoneWhateverItsFraming)
+{
+    const QByteArray json = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    const QByteArray framings[] = {
+        json + "Content-Length: 0\r\n\r\n",
+        json + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+        "HTTP/1.1 205 Reset Content\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+        "0\r\n\r\n",
+    };
+    for (const QByteArray &answer : framings) {
+        SCOPED_TRACE(answer.constData());
+        m_server.answer = [&answer](const Received &) { return Answer { { answer } }; };
+        for (const QString &method :
+            { QStringLiteral("PUT"), QStringLiteral("DELETE"), QStringLiteral("GET") }) {
+            SCOPED_TRACE(qPrintable(method));
+            const qsizetype before = m_server.received.size();
+            const Outcome outcome = send(method);
+            EXPECT_EQ(nameOf(told(outcome.error)), std::string("done"))
+                << qPrintable(outcome.error.message().value_or(QString()));
+            EXPECT_EQ(m_server.received.size(), before + 1);
+        }
+    }
+}
+
+// A 303 is a change's "done" only with one Location, of the service's own place: two Locations name no one
+// place for the result (and one of them may be a gateway's), so whether the service carried the change out is
+// not known.
+TEST_F(ChangeTransportTest, A303WithTwoLocationsIsNotDone)
+{
+    const QByteArray own = "Location: " + m_server.base().toLatin1() + "result/1\r\n";
+    const QByteArray answers[] = {
+        "HTTP/1.1 303 See Other\r\nLocation: http://portal.example/signin\r\n" + own
+            + "Content-Length: 0\r\n\r\n",
+        "HTTP/1.1 303 See Other\r\nLocation: /result/1\r\nLocation: /result/2\r\nContent-Length: 0\r\n\r\n",
+    };
+    for (const QByteArray &answer : answers) {
+        SCOPED_TRACE(answer.constData());
+        m_server.answer = [&answer](const Received &) { return Answer { { answer } }; };
+        const Outcome change = send(QStringLiteral("POST"), QByteArray("{}"));
+        EXPECT_EQ(change.requests, 1) << change.arrived.constData();
+        EXPECT_EQ(nameOf(told(change.error)), std::string("unknown")) << "Location as Qt gives it: " <<
+            [&] {
+                for (const auto &[name, value] : change.headers)
+                    if (name.compare("Location", Qt::CaseInsensitive) == 0)
+                        return value;
+                return QByteArray();
+            }()
+                .constData();
+    }
+}
+
+// Through a proxy that takes the user and password of the settings, a 401 with a Basic challenge that the
+// proxy relays (a gateway in front of the service asks for Basic) is the service's answer: the request passed
+// the proxy, and the user is not told the proxy refused a password it took.
+TEST_F(ChangeTransportTest, AServices401ThroughAProxyThatTookThePasswordIsTheServices)
+{
+    const auto named = namedLoopback();
+    if (!named)
+        GTEST_SKIP() << "the host name " << qPrintable(QHostInfo::localHostName())
+                     << " names no loopback address";
+    RawHttpServer server(named->second);
+    ASSERT_GT(server.port(), 0);
+    server.answer = [](const Received &request) {
+        if (request.method() == "HEAD")
+            return Answer { { "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" } };
+        return Answer {
+            { "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"gateway\"\r\n"
+              "Content-Type: text/plain\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsignin" }
+        };
+    };
+    const QString base = QStringLiteral("http://%1:%2/").arg(named->first).arg(server.port());
+    RestRequestService proxied(base, base, base);
+    Tinyproxy proxy("ConnectPort 443\nBasicAuth alice s3cret\n");
+    ASSERT_TRUE(proxy.ready());
+    const ApplicationProxy through(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+        proxy.port(), QStringLiteral("alice"), QStringLiteral("s3cret")));
+    for (const QString &method : { QStringLiteral("GET"), QStringLiteral("POST") }) {
+        SCOPED_TRACE(qPrintable(method));
+        const qsizetype before = server.received.size();
+        const Outcome outcome = send(proxied, server, method,
+            method == QLatin1String("POST") ? std::optional(QByteArray("{}")) : std::nullopt);
+        ASSERT_GT(server.received.size(), before) << "the proxy passed nothing";
+        EXPECT_TRUE(server.received.last().header("Via")) << "went around the proxy";
+        EXPECT_EQ(outcome.error.code(), 401) << outcome.error.domain().toStdString() << ": "
+                                             << qPrintable(outcome.error.message().value_or(QString()));
+        EXPECT_NE(outcome.error.domain().toStdString(), std::string(kTransportErrorDomain));
+    }
+}
+
+// The same queued read, both ways a caller may hold it: where the pipeline holds the reply (a read with a
+// completion) it goes again over the fresh manager and is told its own answer; where the caller holds the
+// reply (a download) it is told a plain error it can try again from, never another request's answer.
+TEST_F(ChangeTransportTest, AReadLetGoByARetiredManagerGoesAgainOrSaysSo)
+{
+    m_server.answer = holdingAllButTheQueued();
+    for (const bool download : { true, false }) {
+        SCOPED_TRACE(download ? "a download" : "a read");
+        m_server.received.clear();
+        int held = 0;
+        // Six of the same kind hold the host's connections (Qt keeps the two kinds' requests apart).
+        const auto countHeld = [&held](const RestResult &, const VantryError &) { ++held; };
+        for (int i = 0; i < 6; ++i) {
+            if (download)
+                rest.downloadUrl(QUrl(m_server.base() + QStringLiteral("held%1").arg(i)), countHeld);
+            else
+                rest.asyncRequest(QStringLiteral("held%1").arg(i), QStringLiteral("GET"), std::nullopt,
+                    std::nullopt, countHeld, 600);
+        }
+        ASSERT_TRUE(waitUntil([&] { return m_server.received.size() == 6; }));
+        std::optional<std::pair<RestResult, VantryError>> outcome;
+        const auto told = [&outcome](const RestResult &result, const VantryError &error) {
+            outcome = { result, error };
+        };
+        if (download)
+            rest.downloadUrl(QUrl(m_server.base() + QStringLiteral("queued")), told);
+        else
+            rest.asyncRequest(
+                QStringLiteral("queued"), QStringLiteral("GET"), std::nullopt, std::nullopt, told, 600);
+        m_server.writeHeld("HTTP/1.1 102 Processing\r\n\r\n");
+        ASSERT_TRUE(waitUntil([&] { return outcome && held == 6; }));
+        const auto &[result, error] = *outcome;
+        QByteArray arrived;
+        for (const Received &r : std::as_const(m_server.received))
+            arrived += r.path() + " on connection " + QByteArray::number(r.connection) + "; ";
+        SCOPED_TRACE(arrived.constData());
+        EXPECT_NE(result.data(), QByteArray("theirs!"));
+        if (download) {
+            EXPECT_EQ(error.code(), QNetworkReply::OperationCanceledError);
+            EXPECT_TRUE(error.message().value_or(QString()).contains(QLatin1String("Try again")))
+                << qPrintable(error.message().value_or(QString()));
+        } else {
+            EXPECT_FALSE(error) << qPrintable(error.message().value_or(QString()));
+            EXPECT_EQ(result.data(), QByteArray("own"));
+        }
+        m_server.resetHeld();
+    }
 }

@@ -522,7 +522,7 @@ std::vector<Operation> credentialedOperations(const QString &base)
             [](const Outcome &o) { expectRawTree(o, u"deleted"_s); }, OnFailure::Reply },
         { "gradeQuestion", "POST", u"/vantry/v1/question/grade/update/"_s + kQuestion, {}, u"text/json"_s,
             VantryJSON::toJSONData(JsonValue(grade->toDictionary())), R"({"ok":true})",
-            [grade](Api &api, Outcome &o) { api.gradeQuestion(grade, id(kQuestion), o.raw()); },
+            [grade](Api &api, Outcome &o) { api.gradeQuestion(grade, id(kQuestion), id(kSession), o.raw()); },
             [](const Outcome &o) { expectRawTree(o, u"ok"_s); }, OnFailure::Reply },
         { "gradeTargetQuestionWithQuestion", "POST", u"/vantry/v1/question/target/grade/"_s + kQuestion, {},
             u"application/json"_s,
@@ -1009,8 +1009,7 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryCallSendsUnderItsOwnDeclarationA
 TEST_F(FacilitatorCredentialedRestApiTest, AReadBackTellsDoneFromNotDone)
 {
     service().script(u"PUT"_s, u"/vantry/v1/password"_s,
-        { FakeReply::dropped(),
-            FakeReply::json(422, R"({"error":{"desc":"The current password is wrong"}})") });
+        { FakeReply::dropped(), FakeReply::json(422, R"({"old":"The current password is wrong."})") });
     const Outcome refused = run([](Api &api, Outcome &o) {
         api.passwordUpdateWithOldPassword(u"old pass"_s, u"new pass"_s, u"new pass"_s, o.raw());
     });
@@ -1321,7 +1320,7 @@ TEST_F(FacilitatorCredentialedRestApiTest, ANewerChangeOfTheSameThingTakesOverFr
         // Two grades of one question typed one after the other.
         { "grade", u"/vantry/v1/question/grade/update/"_s + kQuestion,
             [&grades](Api &api, int which, Outcome &o) {
-                api.gradeQuestion(grades[which], id(kQuestion), o.raw());
+                api.gradeQuestion(grades[which], id(kQuestion), id(kSession), o.raw());
             },
             [newerGrade](const RecordedRequest &sent) { return sent.body == newerGrade; } },
     };
@@ -1604,11 +1603,10 @@ TEST_F(FacilitatorCredentialedRestApiTest, ChangesOfOneThingReachTheServiceInThe
     };
     const QString gradePath = u"/vantry/v1/question/grade/update/"_s + kQuestion;
     const QString scoringPath = u"/vantry/v2/scoring/settings/session"_s;
-    const QString pushPath = u"/vantry/v1/gradebook/qdrgatewaysync/job"_s;
     const auto grading = [](Api &api, Outcome &o) {
         api.gradeQuestion(std::make_shared<QuestionGradeUpdateRequest>(
                               JsonList::create({ u"B"_s }), true, JsonDict::create({ { u"b"_s, 1 } })),
-            id(kQuestion), o.raw());
+            id(kQuestion), id(kSession), o.raw());
     };
     const QByteArray blockingReply = R"({"userList":[]})";
     const struct {
@@ -1640,9 +1638,6 @@ TEST_F(FacilitatorCredentialedRestApiTest, ChangesOfOneThingReachTheServiceInThe
                 api.updateSessionScoreSettingsWithSessionId(id(kSession), scores, false, o.raw());
             },
             true },
-        // The push sends the grades as they stand.
-        { "a grade, then the grades pushed to the LMS", gradePath, pushPath, grading,
-            [](Api &api, Outcome &o) { api.pushGradesToLMSWithCourseID(id(kCourse), o.raw()); }, true },
         // The question goes with its grade: a grade sent again after it would meet no question.
         { "a grade, then the quiz question deleted", gradePath,
             u"/vantry/v1/session/quiz/question/delete/"_s + kSession, grading,
@@ -1750,10 +1745,10 @@ TEST_F(FacilitatorCredentialedRestApiTest, ARefusedTakeOverLeavesTheOlderChangeO
             JsonList::create({ u"B"_s }), true, JsonDict::create({ { u"b"_s, value } }));
     };
     Outcome older, newer;
-    m_api->gradeQuestion(points(2), id(kQuestion), older.raw());
+    m_api->gradeQuestion(points(2), id(kQuestion), id(kSession), older.raw());
     older.started();
     ASSERT_TRUE(waitUntil([&] { return pauses.waiting() == 1; }));
-    m_api->gradeQuestion(points(200), id(kQuestion), newer.raw());
+    m_api->gradeQuestion(points(200), id(kQuestion), id(kSession), newer.raw());
     newer.started();
     newer.wait();
     older.wait();
@@ -1763,14 +1758,14 @@ TEST_F(FacilitatorCredentialedRestApiTest, ARefusedTakeOverLeavesTheOlderChangeO
     EXPECT_EQ(service().requests(u"POST"_s, grade).size(), 2);
 }
 
-// A change waits for everything the change it waits for carries: a push of the grades made after a grade that
-// went unanswered waits for that grade, and a newer grade of the same question made after the push does not
-// take the first one over (the push would go out before either grade is on the service): the three reach the
-// service in the order made.
+// A change waits for everything the change it waits for carries: a save of the session's score settings made
+// after a grade of its question that went unanswered waits for that grade, and a newer grade of the same
+// question made after the save does not take the first one over (the save would go out before either grade is
+// on the service): the three reach the service in the order made.
 TEST_F(FacilitatorCredentialedRestApiTest, AChangeWaitsForEverythingTheChangeItWaitsForCarries)
 {
     const QString gradePath = u"/vantry/v1/question/grade/update/"_s + kQuestion;
-    const QString pushPath = u"/vantry/v1/gradebook/qdrgatewaysync/job"_s;
+    const QString savePath = u"/vantry/v2/scoring/settings/session"_s;
     const auto grade = [](int points) {
         return std::make_shared<QuestionGradeUpdateRequest>(
             JsonList::create({ u"B"_s }), true, JsonDict::create({ { u"b"_s, points } }));
@@ -1787,28 +1782,29 @@ TEST_F(FacilitatorCredentialedRestApiTest, AChangeWaitsForEverythingTheChangeItW
         ManualPauses pauses;
         service().clearRequests();
         service().script(u"POST"_s, gradePath, { FakeReply::dropped(), FakeReply::json(200, "{}") });
-        service().script(u"POST"_s, pushPath, FakeReply::json(200, "{}"));
+        service().script(u"POST"_s, savePath, FakeReply::json(200, "{}"));
         if (firstOut)
             service().freeze();
-        Outcome first, push, second;
-        m_api->gradeQuestion(grade(1), id(kQuestion), first.raw());
+        Outcome first, save, second;
+        m_api->gradeQuestion(grade(1), id(kQuestion), id(kSession), first.raw());
         first.started();
         ASSERT_TRUE(waitUntil(
             [&] { return service().requests().size() == 1 && (firstOut || pauses.waiting() == 1); }));
-        m_api->pushGradesToLMSWithCourseID(id(kCourse), push.raw());
-        push.started();
-        m_api->gradeQuestion(grade(2), id(kQuestion), second.raw());
+        m_api->updateSessionScoreSettingsWithSessionId(
+            id(kSession), KeloScoreSettings::scoreSettings(), false, save.raw());
+        save.started();
+        m_api->gradeQuestion(grade(2), id(kQuestion), id(kSession), second.raw());
         second.started();
         service().thaw();
         pauses.passUntil(second);
-        for (Outcome *outcome : { &first, &push, &second }) {
+        for (Outcome *outcome : { &first, &save, &second }) {
             outcome->wait();
             EXPECT_FALSE(outcome->error) << outcome->error.localizedDescription().toStdString();
         }
         QStringList order;
-        for (const RecordedRequest &r : requestsTo(service(), { gradePath, pushPath }))
-            order << (r.path == pushPath ? u"push"_s : u"grade %1"_s.arg(pointsOf(r)));
-        EXPECT_EQ(order.join(u", "_s).toStdString(), "grade 1, grade 1, push, grade 2");
+        for (const RecordedRequest &r : requestsTo(service(), { gradePath, savePath }))
+            order << (r.path == savePath ? u"save"_s : u"grade %1"_s.arg(pointsOf(r)));
+        EXPECT_EQ(order.join(u", "_s).toStdString(), "grade 1, grade 1, save, grade 2");
         ASSERT_TRUE(waitUntil([] { return RestChangesInFlight::count() == 0; }));
     }
 }
@@ -2037,11 +2033,14 @@ namespace {
                 } },
             { "grade", RestOperation::GradeQuestion,
                 [grade](Api &api, const Subject &s, Outcome &o) {
-                    api.gradeQuestion(grade(), id(s.question), o.raw());
+                    api.gradeQuestion(grade(), id(s.question), id(s.session), o.raw());
                 } },
             { "target grade", RestOperation::GradeTargetQuestion,
                 [](Api &api, const Subject &s, Outcome &o) {
-                    api.gradeTargetQuestionWithQuestion(questionWithId(s.question),
+                    // Of its session, as the results window holds it.
+                    const KeloQuestionV5Ptr question = questionWithId(s.question);
+                    question->setSessionId(VantryID::identifierFromString(s.session));
+                    api.gradeTargetQuestionWithQuestion(question,
                         TargetGradedRequestV1::targetGradedRequest(), o.handler<TargetGradedResponseV1Ptr>());
                 } },
             { "feedback", RestOperation::AddQuestionFeedback,
@@ -2175,13 +2174,13 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryPairOfChangesIsOrderedAsWhatEach
     // Rows: the older change; columns: the newer, in the order of the rows.
     // The same course, session, question and students: a change's own kind takes it over where it writes
     // whole; a grade and a target grading, a session's end and a quiz's, the session's results visibility and
-    // the quiz's results options are ordered, never taken over; every question's points (the score settings,
-    // a push) are ordered with each question's changes.
+    // the quiz's results options are ordered, never taken over; a session's score settings are ordered with
+    // the grades of its questions, and a session's delete with all of its own.
     const QStringList sameThings = {
         u"profile              T................................"_s,
         u"password             .o..............................."_s,
         u"user settings        ..T.............................."_s,
-        u"push grades          ...T...o.......oooooo...o........"_s,
+        u"push grades          ...T...o........................."_s,
         u"edit course          ....T.oo........................."_s,
         u"new course           ................................."_s,
         u"unarchive            ....o.oo........................."_s,
@@ -2190,19 +2189,19 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryPairOfChangesIsOrderedAsWhatEach
         u"unblock one          .......oTT......................."_s,
         u"course scores        .......o..T......................"_s,
         u"end session          ...........To.............oo....."_s,
-        u"delete session       ...........oooooo.....oooooo....."_s,
+        u"delete session       ...........oooooo.oo..oooooo....."_s,
         u"results visible      ............oT...........o......."_s,
         u"screenshots          ............o.T.................."_s,
-        u"session scores       ...o........o..TToooo...o........"_s,
-        u"re-score             ...o........o..oToooo...o........"_s,
-        u"delete question      ...o...........oooooo...o........"_s,
-        u"grade                ...o...........oooTo....o........"_s,
-        u"target grade         ...o...........ooooT....o........"_s,
-        u"feedback             ...o...........ooo..T...o........"_s,
+        u"session scores       ............o..TT.oo............."_s,
+        u"re-score             ............o..oT.oo............."_s,
+        u"delete question      ...o.............oooo...o........"_s,
+        u"grade                ...o........o..oooTo....o........"_s,
+        u"target grade         ...o........o..ooooT....o........"_s,
+        u"feedback             ...o.............o..T...o........"_s,
         u"create quiz          .......o.............o..........."_s,
         u"quiz settings        ............o.........Too.o......"_s,
         u"add quiz question    ............o.........ooo.o......"_s,
-        u"delete quiz question ...o........o..oooooo.ooo.o......"_s,
+        u"delete quiz question ...o........o....oooo.ooo.o......"_s,
         u"quiz results         ............oo...........T......."_s,
         u"start quiz           ...........oo.........ooo.To....."_s,
         u"end quiz             ...........oo.............oT....."_s,
@@ -2212,12 +2211,13 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryPairOfChangesIsOrderedAsWhatEach
         u"web-launch sign-in   ................................."_s,
         u"password reset       ................................."_s,
     };
-    // Others: only what every question's points order, and what names no course, session or question.
+    // Others: only what names no course, session or question (a session's score settings hold up no grade of
+    // another session), and a push of the grades after a change of any question.
     const QStringList otherThings = {
         u"profile              T................................"_s,
         u"password             .o..............................."_s,
         u"user settings        ..T.............................."_s,
-        u"push grades          ...o...........oooooo...o........"_s,
+        u"push grades          ................................."_s,
         u"edit course          ................................."_s,
         u"new course           ................................."_s,
         u"unarchive            ................................."_s,
@@ -2229,16 +2229,16 @@ TEST_F(FacilitatorCredentialedRestApiTest, EveryPairOfChangesIsOrderedAsWhatEach
         u"delete session       ................................."_s,
         u"results visible      ................................."_s,
         u"screenshots          ................................."_s,
-        u"session scores       ...o...........oooooo...o........"_s,
-        u"re-score             ...o...........oooooo...o........"_s,
-        u"delete question      ...o...........oo................"_s,
-        u"grade                ...o...........oo................"_s,
-        u"target grade         ...o...........oo................"_s,
-        u"feedback             ...o...........oo................"_s,
+        u"session scores       ................................."_s,
+        u"re-score             ................................."_s,
+        u"delete question      ...o............................."_s,
+        u"grade                ...o............................."_s,
+        u"target grade         ...o............................."_s,
+        u"feedback             ...o............................."_s,
         u"create quiz          ................................."_s,
         u"quiz settings        ................................."_s,
         u"add quiz question    ................................."_s,
-        u"delete quiz question ...o...........oo................"_s,
+        u"delete quiz question ...o............................."_s,
         u"quiz results         ................................."_s,
         u"start quiz           ................................."_s,
         u"end quiz             ................................."_s,
@@ -2277,7 +2277,7 @@ TEST_F(FacilitatorCredentialedRestApiTest, SendsAgainBackOffAndStopAtARefusal)
         Outcome graded;
         m_api->gradeQuestion(std::make_shared<QuestionGradeUpdateRequest>(
                                  JsonList::create({ u"B"_s }), true, JsonDict::create({ { u"b"_s, 2 } })),
-            id(kQuestion), graded.raw());
+            id(kQuestion), id(kSession), graded.raw());
         graded.started();
         pauses.passUntil(graded);
         graded.wait();

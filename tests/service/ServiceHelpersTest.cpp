@@ -7,6 +7,7 @@
 #include "service/RestRequestService.h"
 #include "signing/DataBase64.h"
 #include "signing/DateRFC.h"
+#include "signing/HttpChallenges.h"
 #include "signing/MutableURLRequestExtension.h"
 #include "signing/StringSystem.h"
 
@@ -196,6 +197,48 @@ TEST(StringSystem, ClientTagNamesClientVersionPlatformAndSystem)
                     .hasMatch())
         << StringSystem::clientTag().toStdString();
     QCoreApplication::setApplicationVersion(oldVersion);
+}
+
+// Challenges are read as HTTP writes them: a scheme only in a scheme's place, never inside a quoted string or
+// as a parameter's name or value; several challenges in one field and in several joined fields.
+TEST(HttpChallenges, ASchemeIsOnlyWhatStandsInASchemesPlace)
+{
+    struct Case {
+        const char *field;
+        const char *schemes; // the schemes read, in order, space-separated
+        bool basic;
+    };
+    const Case cases[] = {
+        { "Basic realm=\"proxy\"", "basic", true },
+        { "Digest realm=\"p, Basic realm\", nonce=\"n\", qop=\"auth\"", "digest", false },
+        { "Digest realm=\"p\\\", Basic realm=x\", nonce=\"n\"", "digest", false },
+        { "Digest realm=Basic, nonce=\"n\"", "digest", false },
+        { "Digest basic=\"x\", realm=\"p\"", "digest", false },
+        { "Digest realm=\"p\", nonce=\"n\", Basic realm=\"q\"", "digest basic", true },
+        { "Newauth realm=\"apps\", type=1, title=\"Login to \\\"apps\\\"\", Basic realm=\"simple\"",
+            "newauth basic", true },
+        { "NTLM, Negotiate", "ntlm negotiate", false },
+        { "Negotiate abc==, BASIC", "negotiate basic", true },
+        { "Negotiate YIIB/w==", "negotiate", false },
+        { ", , Digest realm = \"p\" ,, nonce=n", "digest", false },
+        { "Digest realm=\"never ends, Basic", "digest", false },
+        { "", "", false },
+        { "realm=\"Basic\"", "", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        QByteArrayList schemes;
+        for (const HttpChallenge &challenge : HttpChallenge::parse(c.field))
+            schemes.append(challenge.scheme);
+        EXPECT_EQ(schemes.join(' '), QByteArray(c.schemes));
+        EXPECT_EQ(HttpChallenge::offers(c.field, "Basic"), c.basic);
+    }
+    const QList<HttpChallenge> read
+        = HttpChallenge::parse("Digest realm=\"a, \\\"b\\\"\", qop=auth, Negotiate abc==");
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read[0].parameters,
+        (QList<QPair<QByteArray, QByteArray>> { { "realm", "a, \"b\"" }, { "qop", "auth" } }));
+    EXPECT_EQ(read[1].token68, QByteArray("abc=="));
 }
 
 // Runs the body with the local zone set to a POSIX TZ value, then restores the old one.

@@ -11,6 +11,7 @@ import contextlib
 import os
 import signal
 import subprocess
+import threading
 import time
 
 SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
@@ -73,9 +74,37 @@ def running():
     return [process.pid for process in _started if process.poll() is None]
 
 
+# The quit signals a harness hands on at their default, whatever it was started with itself.
+QUIT_SIGNALS = (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM)
+
+
+def _nothing(number, frame):
+    pass
+
+
+@contextlib.contextmanager
+def _ignored_ones_at_default():
+    """Under nohup (SIGHUP ignored) or started in the background by a script (SIGINT and SIGQUIT ignored) a
+    harness would pass its ignored signals through exec to what it starts: the program keeps an ignored quit
+    signal ignored, and a test that sends one would wait for an end that never comes. Exec sets a caught signal
+    back to its default, so while a start is under way each ignored one is caught by a handler that does
+    nothing, as ignoring it would. Only the main thread can set handlers; the harnesses start from it."""
+    if threading.current_thread() is not threading.main_thread():
+        yield
+        return
+    ignored = [number for number in QUIT_SIGNALS if signal.getsignal(number) == signal.SIG_IGN]
+    for number in ignored:
+        signal.signal(number, _nothing)
+    try:
+        yield
+    finally:
+        for number in ignored:
+            signal.signal(number, signal.SIG_IGN)
+
+
 def popen(args, **options):
-    """subprocess.Popen in a session of its own, noted."""
-    with _start():
+    """subprocess.Popen in a session of its own, noted, with every quit signal at its default."""
+    with _start(), _ignored_ones_at_default():
         return started(subprocess.Popen(args, start_new_session=True, **options))
 
 

@@ -29,6 +29,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCalendar>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -43,6 +44,8 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -66,6 +69,12 @@ constexpr char kEndDateInvalidMessage[] = "End date must be a valid date.";
 constexpr char kEndDateBeforeStartMessage[] = "End date must be after start date.";
 constexpr char kStartDateTooLateMessage[] = "Start date cannot be more than one year from today.";
 constexpr char kEndDateTooLateMessage[] = "End date cannot be more than one year from today.";
+// The "five" of kCourseFormEarliestStartYears.
+constexpr char kStartDateTooEarlyMessage[] = "Start date cannot be more than five years before today.";
+constexpr char kStartDateOtherCalendarFormat[]
+    = "Start date %1 looks like a year of the %2 calendar: type the date in the Gregorian calendar.";
+constexpr char kEndDateOtherCalendarFormat[]
+    = "End date %1 looks like a year of the %2 calendar: type the date in the Gregorian calendar.";
 constexpr char kCharacterLeftFormat[] = "%1 character left";
 constexpr char kCharactersLeftFormat[] = "%1 characters left";
 
@@ -138,6 +147,73 @@ protected:
         }
     }
 };
+
+// The calendar among whose years around today a year read as Gregorian falls, by name; none for a year of no
+// other calendar. People used to another calendar type its year out of habit, and the desktop reads it as a
+// Gregorian one: the Persian (Solar Hijri) and the Islamic years lie some six hundred years back, the Thai
+// Buddhist era's 543 years on.
+const char *otherCalendarOfYear(int year, const QDate &today)
+{
+    struct Calendar {
+        const char *name;
+        int yearToday;
+    };
+    const Calendar calendars[] = {
+        { "Persian", today.year(QCalendar(QCalendar::System::Jalali)) },
+        { "Islamic", today.year(QCalendar(QCalendar::System::IslamicCivil)) },
+        { "Buddhist", today.year() + 543 },
+    };
+    for (const Calendar &calendar : calendars)
+        if (std::abs(year - calendar.yearToday) <= kCourseFormOtherCalendarYears)
+            return calendar.name;
+    return nullptr;
+}
+
+// The calendar whose year a date's text shows, by its numbers alone (digits of any script), whether or not
+// the rest makes a Gregorian date: the 31st of Tir ("1404/4/31") is a Persian day no Gregorian month has.
+// The year is the text's one four-digit number; or, where the date format writes two-digit years and its
+// people count the Buddhist era (the Thai "d/M/yy"), a two-digit number of that era's years around today
+// ("69" for 2569), which no day or month reaches.
+const char *otherCalendarOfText(const QString &text, const TWDateConventions &format, const QDate &today)
+{
+    struct Number {
+        int value;
+        int digits;
+    };
+    std::vector<Number> numbers;
+    Number number { 0, 0 };
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text.at(i).isDigit()) {
+            if (++number.digits <= 4)
+                number.value = number.value * 10 + text.at(i).digitValue();
+            continue;
+        }
+        if (number.digits > 0)
+            numbers.push_back(number);
+        number = { 0, 0 };
+    }
+    const auto longer
+        = std::count_if(numbers.begin(), numbers.end(), [](const Number &n) { return n.digits > 2; });
+    if (longer > 1)
+        return nullptr;
+    if (longer == 1) {
+        const Number year
+            = *std::find_if(numbers.begin(), numbers.end(), [](const Number &n) { return n.digits > 2; });
+        return year.digits == 4 ? otherCalendarOfYear(year.value, today) : nullptr;
+    }
+    // The date format the desktop set writes the years; the language (or the region) counts them.
+    const QString &pattern = format.shortFormat;
+    const bool twoDigitYears = pattern.contains(u"yy") && !pattern.contains(u"yyy");
+    const bool buddhistEra
+        = format.locale.language() == QLocale::Thai || format.locale.territory() == QLocale::Thailand;
+    if (!twoDigitYears || !buddhistEra)
+        return nullptr;
+    for (const Number &n : numbers)
+        if (n.digits == 2)
+            if (const char *calendar = otherCalendarOfYear(2500 + n.value, today))
+                return calendar;
+    return nullptr;
+}
 
 // A meeting time picker's first value: eight in the morning in the central time zone, shown in local time.
 QDateTime initialMeetingTime()
@@ -217,6 +293,7 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
     m_startPickerDate = now;
     m_endPickerDate = TWDate::calculateDaysFromDate(kCourseFormDefaultCourseLengthDays, now);
     m_endPickerMinDate = now;
+    m_earliestStartDate = now.date().addYears(-kCourseFormEarliestStartYears);
 
     // Each date field is as wide as the widest date the language writes (a German "28.12.26", an American
     // "Sep 28, 2027"), and never narrower than drawn: a narrower field scrolls the date's first digits out of
@@ -228,7 +305,7 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
             m_startDateField, m_courseDateFormatter->widestDateWidth(m_startDateField->fontMetrics())));
     const int endShift = dateFieldWidth - kDateFieldWidth;
     m_startDateField->resize(dateFieldWidth, kFieldHeight);
-    m_startDateField->setText(textFromDate(m_startPickerDate));
+    writeDate(m_startDateField, m_startPickerDate);
     createLabelWithText(QStringLiteral("Start Date:"), QRect(kLabelX, y + 3, kLabelWidth, 18))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     requiredLabel(QRect(kLabelX, y + 21, kLabelWidth, 14));
@@ -237,15 +314,15 @@ TWCreateCourseView::TWCreateCourseView(const QRect &frame, TWCreateCourseViewMod
 
     m_endDateField = static_cast<TWDateLinkField *>(
         createFieldWithFrame(QRect(kFieldX + kEndDateOffset + endShift, y, dateFieldWidth, kFieldHeight), 2));
-    m_endDateField->setText(textFromDate(m_endPickerDate));
+    writeDate(m_endDateField, m_endPickerDate);
     createLabelWithText(QStringLiteral("End Date:"), QRect(kFieldX + 110 + endShift, y + 3, 95, 18))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     requiredLabel(QRect(kFieldX + 110 + endShift, y + 21, 95, 14));
     m_endDatePicker = createCalendarWithFrame(
         QRect(kFieldX + kEndDateOffset + endShift, y + kFieldHeight, kCalendarWidth, kCalendarHeight));
     if (m_model) {
-        m_model->setStartDateString(m_startDateField->text());
-        m_model->setEndDateString(m_endDateField->text());
+        m_model->setStartDate(m_startPickerDate.date());
+        m_model->setEndDate(m_endPickerDate.date());
     }
 
     // Divider.
@@ -441,7 +518,45 @@ bool TWCreateCourseView::textIsAcceptedDate(const QString &text) const
         && dateStringIsValid(TWDateFormatter::nonLocalizedStringFromDateFormatter()->stringFromDate(date));
 }
 
-std::optional<QString> TWCreateCourseView::dateRefusal(const QLineEdit *field) const
+QDateTime TWCreateCourseView::fieldDate(const QLineEdit *field) const
+{
+    const QString text = field->text();
+    if (field == m_startDateField && m_loadedStartDate.isValid() && text == m_loadedStartText)
+        return m_loadedStartDate.startOfDay();
+    if (field == m_endDateField && m_loadedEndDate.isValid() && text == m_loadedEndText)
+        return m_loadedEndDate.startOfDay();
+    if (showsWrittenDate(field))
+        return writtenDate(field).day.startOfDay();
+    return textIsAcceptedDate(text) ? dateFromText(text) : QDateTime();
+}
+
+const TWCreateCourseView::WrittenDate &TWCreateCourseView::writtenDate(const QLineEdit *field) const
+{
+    return field == m_startDateField ? m_writtenStart : m_writtenEnd;
+}
+
+bool TWCreateCourseView::showsWrittenDate(const QLineEdit *field) const
+{
+    const WrittenDate &written = writtenDate(field);
+    return written.day.isValid() && field->text() == written.text;
+}
+
+void TWCreateCourseView::writeDate(QLineEdit *field, const QDateTime &date)
+{
+    // Remembered before the text is set: what its change sets off reads the field, and may replace the
+    // date given here.
+    WrittenDate &written = field == m_startDateField ? m_writtenStart : m_writtenEnd;
+    written = { textFromDate(date), date.toLocalTime().date() };
+    field->setText(written.text);
+}
+
+QDate TWCreateCourseView::earliestStartDate() const
+{
+    return m_loadedStartDate.isValid() ? std::min(m_earliestStartDate, m_loadedStartDate)
+                                       : m_earliestStartDate;
+}
+
+std::optional<QString> TWCreateCourseView::dateRefusal(const QLineEdit *field, Said said) const
 {
     const bool start = field == m_startDateField;
     if (!start && field != m_endDateField)
@@ -449,18 +564,48 @@ std::optional<QString> TWCreateCourseView::dateRefusal(const QLineEdit *field) c
     const QString text = field->text();
     if (text.isEmpty())
         return std::nullopt;
-    if (!textIsAcceptedDate(text))
-        return localized(start ? kStartDateInvalidMessage : kEndDateInvalidMessage);
-    const QDateTime typed = dateFromText(text);
-    if (start)
-        return typed >= m_pickerMaxDate && typed.date() != m_loadedStartDate
-            ? std::optional(localized(kStartDateTooLateMessage))
-            : std::nullopt;
-    const QDateTime startDate = dateFromText(m_startDateField->text());
-    if (startDate.isValid() && typed < startDate)
-        return localized(kEndDateBeforeStartMessage);
-    if (typed >= m_pickerMaxDate && typed.date() != m_loadedEndDate)
-        return localized(kEndDateTooLateMessage);
+    const QDateTime typed = fieldDate(field);
+    const QDate todayDate = today().date();
+    const auto otherCalendarReason = [&](const char *calendar) {
+        return localized(start ? kStartDateOtherCalendarFormat : kEndDateOtherCalendarFormat)
+            .arg(text.trimmed(), localized(calendar));
+    };
+    if (!typed.isValid()) {
+        if (const char *calendar = otherCalendarOfText(text, m_courseDateFormatter->conventions(), todayDate))
+            return otherCalendarReason(calendar);
+        // The reader's reason, where the text comes close to a date, says what to mend.
+        QString reason;
+        m_courseDateFormatter->dateFromString(text.trimmed(), &reason);
+        const QString refusal = localized(start ? kStartDateInvalidMessage : kEndDateInvalidMessage);
+        return reason.isEmpty() || said == Said::Aloud ? refusal : refusal + u' ' + reason;
+    }
+    // The course's own date, as it was loaded, passes the limits wherever it lies: a course is saved
+    // without its dates being changed.
+    const bool loaded = typed.date() == (start ? m_loadedStartDate : m_loadedEndDate);
+    // A day the form wrote (picked in its calendar, or taken by an earlier check) was not typed: no habit of
+    // another calendar wrote its year.
+    const bool written = showsWrittenDate(field);
+    // Named before any limit: "more than a year from today" is not why a Buddhist-era year is wrong.
+    if (!loaded && !written) {
+        const char *calendar = otherCalendarOfYear(typed.date().year(), todayDate);
+        if (!calendar)
+            calendar = otherCalendarOfText(text, m_courseDateFormatter->conventions(), todayDate);
+        if (calendar)
+            return otherCalendarReason(calendar);
+    }
+    if (!start) {
+        const QDateTime startDate = fieldDate(m_startDateField);
+        if (startDate.isValid() && typed < startDate)
+            return localized(kEndDateBeforeStartMessage);
+    }
+    if (loaded)
+        return std::nullopt;
+    if (typed >= m_pickerMaxDate)
+        return localized(start ? kStartDateTooLateMessage : kEndDateTooLateMessage);
+    // A typed start goes back five years; the days the start calendar offers, to an edited course's own
+    // earlier start as well.
+    if (start && typed.date() < (written ? earliestStartDate() : m_earliestStartDate))
+        return localized(kStartDateTooEarlyMessage);
     return std::nullopt;
 }
 
@@ -602,7 +747,7 @@ void TWCreateCourseView::updateLengthCounter(QLineEdit *field)
 bool TWCreateCourseView::createButtonShouldBeEnabled() const
 {
     return !m_institutionNameField->text().isEmpty() && !m_courseNameField->text().isEmpty() && m_model
-        && !m_model->startDateString().isEmpty() && !m_model->endDateString().isEmpty();
+        && m_model->startDate().isValid() && m_model->endDate().isValid();
 }
 
 void TWCreateCourseView::updateCreateButton()
@@ -669,7 +814,7 @@ bool TWCreateCourseView::dateFieldReturnPassesCheck()
     return valid;
 }
 
-void TWCreateCourseView::refuseDate(QLineEdit *field, const char *message)
+void TWCreateCourseView::refuseDate(QLineEdit *field, const QString &message)
 {
     // Said beside the field as it is left (its check does); the alert waits for the Save or the Return.
     if (m_quietDateChecks)
@@ -687,7 +832,7 @@ void TWCreateCourseView::refuseDate(QLineEdit *field, const char *message)
         const InputDiscarder discarder;
         QGuiApplication::sync();
     }
-    TWWindowControllerBase::showErrorWithMessage(localized(message));
+    TWWindowControllerBase::showErrorWithMessage(message);
     // The alert's nested loop may have seen the form go.
     if (!refused || !refused->isVisible() || !refused->isEnabled())
         return;
@@ -857,7 +1002,8 @@ void TWCreateCourseView::setEndPickerDate(const QDateTime &date)
 void TWCreateCourseView::showStartCalendar(bool shown)
 {
     if (shown) {
-        m_startDatePicker->setMaximumDate(m_pickerMaxDate.date());
+        // The calendar offers the days a start may take, and an edited course's own earlier start.
+        m_startDatePicker->setDateRange(earliestStartDate(), m_pickerMaxDate.date());
         const QSignalBlocker blocker(m_startDatePicker);
         m_startDatePicker->setSelectedDate(m_startPickerDate.date());
         m_startDatePicker->raise();
@@ -897,7 +1043,7 @@ void TWCreateCourseView::clickableTextFieldClicked(QObject *sender)
         if (!m_startPickerDate.isValid() || m_startDateField->text().isEmpty()) {
             setDateForCalendar(m_startDatePicker, today(), true);
             if (m_model)
-                m_model->setStartDateString(textFromDate(today()));
+                m_model->setStartDate(today().date());
         }
         showStartCalendar(true);
     } else if (sender == m_endDateField) {
@@ -906,7 +1052,7 @@ void TWCreateCourseView::clickableTextFieldClicked(QObject *sender)
                 = TWDate::calculateDaysFromDate(kCourseFormDefaultCourseLengthDays, m_startPickerDate);
             setDateForCalendar(m_endDatePicker, end, true);
             if (m_model)
-                m_model->setEndDateString(textFromDate(end));
+                m_model->setEndDate(end.date());
         }
         showEndCalendar(true);
     }
@@ -922,20 +1068,19 @@ void TWCreateCourseView::datePicked(QCalendarWidget *calendar, const QDate &date
 
 void TWCreateCourseView::setDateForCalendar(QCalendarWidget *calendar, const QDateTime &date, bool init)
 {
-    const QString text = textFromDate(date);
     if (calendar == m_startDatePicker) {
         setStartPickerDate(date);
-        m_startDateField->setText(text);
+        writeDate(m_startDateField, date);
         if (m_model)
-            m_model->setStartDateString(text);
-        const QDateTime end = dateFromText(m_endDateField->text());
+            m_model->setStartDate(date.date());
+        const QDateTime end = fieldDate(m_endDateField);
         if (end.isValid() && date > end) {
             m_endPickerMinDate = date;
             m_pickerMaxDate = TWDate::calculateOneYearFromDate(today());
             setEndPickerDate(date);
-            m_endDateField->setText(m_startDateField->text());
+            writeDate(m_endDateField, date);
             if (m_model)
-                m_model->setEndDateString(m_startDateField->text());
+                m_model->setEndDate(date.date());
         }
         if (!init) {
             showAppropriateViewsToDisplayDatePicker();
@@ -943,9 +1088,9 @@ void TWCreateCourseView::setDateForCalendar(QCalendarWidget *calendar, const QDa
         }
     } else if (calendar == m_endDatePicker) {
         setEndPickerDate(date);
-        m_endDateField->setText(text);
+        writeDate(m_endDateField, date);
         if (m_model)
-            m_model->setEndDateString(text);
+            m_model->setEndDate(date.date());
         showEndCalendar(false);
     }
 }
@@ -953,10 +1098,10 @@ void TWCreateCourseView::setDateForCalendar(QCalendarWidget *calendar, const QDa
 void TWCreateCourseView::setEndDatePickerMinValue()
 {
     m_endPickerMinDate = m_startPickerDate;
-    if (!textIsAcceptedDate(m_endDateField->text())) {
+    if (!fieldDate(m_endDateField).isValid()) {
         m_endDateField->clear();
         if (m_model)
-            m_model->setEndDateString(QString());
+            m_model->setEndDate(QDate());
     }
 }
 
@@ -969,13 +1114,13 @@ bool TWCreateCourseView::checkDateFields(bool askAboutEnd)
 {
     if (!startDateFieldIsValid())
         return false;
-    const QDateTime start = dateFromText(m_startDateField->text());
+    const QDateTime start = fieldDate(m_startDateField);
     if (start.isValid()) {
         setStartPickerDate(start);
         if (m_model)
-            m_model->setStartDateString(textFromDate(start));
+            m_model->setStartDate(start.date());
     } else if (m_model) {
-        m_model->setStartDateString(QString());
+        m_model->setStartDate(QDate());
     }
     if (m_startDatePicker->isVisible()) {
         showStartCalendar(false);
@@ -990,14 +1135,14 @@ bool TWCreateCourseView::checkDateFields(bool askAboutEnd)
     m_quietDateChecks = quietBefore;
     if (!endValid)
         return false;
-    const QDateTime end = dateFromText(m_endDateField->text());
+    const QDateTime end = fieldDate(m_endDateField);
     if (end.isValid()) {
         setEndPickerDate(end);
-        m_endDateField->setText(textFromDate(end));
+        writeDate(m_endDateField, end);
         if (m_model)
-            m_model->setEndDateString(textFromDate(end));
+            m_model->setEndDate(end.date());
     } else if (m_model) {
-        m_model->setEndDateString(QString());
+        m_model->setEndDate(QDate());
     }
     if (m_endDatePicker->isVisible())
         showEndCalendar(false);
@@ -1006,27 +1151,17 @@ bool TWCreateCourseView::checkDateFields(bool askAboutEnd)
 
 bool TWCreateCourseView::startDateFieldIsValid()
 {
-    const QString text = m_startDateField->text();
-    if (text.isEmpty()) {
+    if (m_startDateField->text().isEmpty()) {
         if (m_model)
-            m_model->setStartDateString(QString());
+            m_model->setStartDate(QDate());
         return true;
     }
-    // A refused text stays as typed, and nothing takes another date in its place.
-    if (!textIsAcceptedDate(text)) {
-        refuseDate(m_startDateField, kStartDateInvalidMessage);
-        return false;
-    }
-    const QDateTime typed = dateFromText(text);
-    // Too far ahead, unless the course had this start when it was loaded. A refused start moves nothing: the
-    // end date stays as the instructor left it.
-    if (typed >= m_pickerMaxDate && typed.date() != m_loadedStartDate) {
-        if (m_model) {
-            const QDateTime kept = dateFromText(m_model->startDateString());
-            if (kept.isValid())
-                setStartPickerDate(kept);
-        }
-        refuseDate(m_startDateField, kStartDateTooLateMessage);
+    // A refused text stays as typed, and nothing takes another date in its place: the calendar keeps the day
+    // kept, and the end date stays as the instructor left it.
+    if (const std::optional<QString> reason = dateRefusal(m_startDateField, Said::Aloud)) {
+        if (m_model && m_model->startDate().isValid() && m_model->startDate() != m_startPickerDate.date())
+            setStartPickerDate(m_model->startDate().startOfDay());
+        refuseDate(m_startDateField, *reason);
         return false;
     }
     // The end is the instructor's to change: a start that overtakes it leaves it as typed, refused with its
@@ -1039,31 +1174,18 @@ bool TWCreateCourseView::startDateFieldIsValid()
 
 bool TWCreateCourseView::endDateFieldIsValid()
 {
-    const QString text = m_endDateField->text();
-    if (text.isEmpty()) {
+    if (m_endDateField->text().isEmpty()) {
         if (m_model)
-            m_model->setEndDateString(QString());
+            m_model->setEndDate(QDate());
         return true;
     }
-    if (!textIsAcceptedDate(text)) {
-        refuseDate(m_endDateField, kEndDateInvalidMessage);
+    if (const std::optional<QString> reason = dateRefusal(m_endDateField, Said::Aloud)) {
+        if (m_model && m_model->endDate().isValid() && m_model->endDate() != m_endPickerDate.date())
+            setEndPickerDate(m_model->endDate().startOfDay());
+        refuseDate(m_endDateField, *reason);
         return false;
     }
-    const QDateTime typed = dateFromText(text);
-    const QDateTime start = dateFromText(m_startDateField->text());
-    if (start.isValid() && typed < start) {
-        refuseDate(m_endDateField, kEndDateBeforeStartMessage);
-        return false;
-    }
-    if (typed < m_pickerMaxDate || typed.date() == m_loadedEndDate)
-        return true;
-    if (m_model) {
-        const QDateTime kept = dateFromText(m_model->endDateString());
-        if (kept.isValid())
-            setEndPickerDate(kept);
-    }
-    refuseDate(m_endDateField, kEndDateTooLateMessage);
-    return false;
+    return true;
 }
 
 // Meeting times.
@@ -1117,7 +1239,8 @@ void TWCreateCourseView::initDataForCourseEditing()
     if (startSeconds != 0) {
         setStartPickerDate(QDateTime::fromSecsSinceEpoch(startSeconds));
         m_loadedStartDate = m_startPickerDate.toLocalTime().date();
-        m_startDateField->setText(textFromDate(m_startPickerDate));
+        writeDate(m_startDateField, m_startPickerDate);
+        m_loadedStartText = m_startDateField->text();
         setEndDatePickerMinValue();
     } else {
         m_startDateField->clear();
@@ -1126,15 +1249,16 @@ void TWCreateCourseView::initDataForCourseEditing()
     if (endSeconds != 0) {
         setEndPickerDate(QDateTime::fromSecsSinceEpoch(endSeconds));
         m_loadedEndDate = m_endPickerDate.toLocalTime().date();
-        m_endDateField->setText(textFromDate(m_endPickerDate));
+        writeDate(m_endDateField, m_endPickerDate);
+        m_loadedEndText = m_endDateField->text();
     } else {
         m_endDateField->clear();
     }
     // The saves that skip the date checks read the model's dates: they must be the course's, not the
     // defaults of a new form.
     if (m_model) {
-        m_model->setStartDateString(m_startDateField->text());
-        m_model->setEndDateString(m_endDateField->text());
+        m_model->setStartDate(fieldDate(m_startDateField).date());
+        m_model->setEndDate(fieldDate(m_endDateField).date());
     }
 
     if (const JsonListPtr moments = course->value(latin1(COURSE_MEETING_TIMES_KEY)).toList()) {

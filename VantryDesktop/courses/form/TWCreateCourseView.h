@@ -58,6 +58,15 @@ inline constexpr int kCourseFormTextFieldMaxLength = 50;
 inline constexpr int kCourseFormLengthCounterThreshold = 10;
 // How far the default end date lies after the start date.
 inline constexpr int kCourseFormDefaultCourseLengthDays = 180;
+// How many years back from today a start is taken. A course is held for a term or a school year, and one
+// entered late (a course set up after it ran, one resumed after a year away) started a year or two back; a
+// start five years back takes all of those and still refuses a slip of the decade or the century ("2016",
+// "1975" for 2026) that would sit among the instructor's courses unnoticed.
+inline constexpr int kCourseFormEarliestStartYears = 5;
+// How many years either side of today's year in another calendar a typed year is taken for one of that
+// calendar: wide enough for any start or end a course may have and a slip beyond, narrow enough that the
+// calendars' ranges lie far apart from each other and from every Gregorian year a course takes.
+inline constexpr int kCourseFormOtherCalendarYears = 15;
 
 // The two date fields: typed like a text field, and while enabled drawn as a link that drops the date's
 // calendar on a click. Disabled, it draws black and takes neither clicks nor typing.
@@ -112,9 +121,13 @@ public:
     bool endDateFieldIsValid();
     // A written calendar date in the fixed English form.
     static bool dateStringIsValid(const QString &text);
-    // Why a date field's text is refused (not a date, the end before the start, beyond the one-year limit);
-    // nothing for a text the checks take, or an empty one (the window reports that one).
-    std::optional<QString> dateRefusal(const QLineEdit *field) const;
+    // Why a date field's text is refused (not a date, a year of another calendar, the end before the start,
+    // beyond the one-year limit, a start more than five years back); nothing for a text the checks take, or
+    // an empty one (the window reports that one). An edited course's own dates pass the limits as they are.
+    // Beside the field a text that comes close to a date also gets the reader's reason; the alert says the
+    // form's own message alone.
+    enum class Said { Beside, Aloud };
+    std::optional<QString> dateRefusal(const QLineEdit *field, Said said = Said::Beside) const;
     // Closes an open calendar (and shows the Monday row again): true when one was open.
     bool closeCalendars();
     // The line beside a limited field that says how many characters it still takes (hidden while many).
@@ -142,6 +155,9 @@ public:
     QDateTime endPickerDate() const { return m_endPickerDate; }
     QDateTime endPickerMinDate() const { return m_endPickerMinDate; }
     QDateTime pickerMaxDate() const { return m_pickerMaxDate; }
+    // The earliest start the start calendar offers, and the checks take for a day picked there: five years
+    // back, or an edited course's own earlier start.
+    QDate earliestStartDate() const;
 
     TWClickableTextField *cannotFindYourInstitutionLabel() const { return m_cannotFindYourInstitutionLabel; }
     QLineEdit *institutionNameField() const { return m_institutionNameField; }
@@ -185,7 +201,7 @@ private:
     // Says why the dates are refused: the field keeps what was typed, says why beside it and gets the keys
     // back. Raised as a field is left, the alert takes none of the keys the user typed on before it showed:
     // those were meant for the fields beyond, which the refusal interrupts. A quiet check alerts nothing.
-    void refuseDate(QLineEdit *field, const char *message);
+    void refuseDate(QLineEdit *field, const QString &message);
     // The texts of the course name, course ID and term: a paste is cut to the room left, and the counter says
     // when the limit is near.
     void limitLength(QLineEdit *field);
@@ -226,6 +242,19 @@ private:
     QString textFromDate(const QDateTime &date) const;
     // Reads as a date, and that date passes the plausibility check.
     bool textIsAcceptedDate(const QString &text) const;
+    // The day a date field holds (at its start), invalid when its text names none. The text the form wrote
+    // for an edited course's date stands for that date, not read again: a language that writes two-digit
+    // years would read a date more than fifty years off in another century.
+    QDateTime fieldDate(const QLineEdit *field) const;
+    // The text the form last wrote into a date field (loaded, picked, or written back by a check) and its
+    // day: while the field shows that text it holds that day, for the reason above.
+    struct WrittenDate {
+        QString text;
+        QDate day;
+    };
+    const WrittenDate &writtenDate(const QLineEdit *field) const;
+    bool showsWrittenDate(const QLineEdit *field) const;
+    void writeDate(QLineEdit *field, const QDateTime &date);
     static QDateTime today();
 
     QPointer<TWCreateCourseViewModel> m_model;
@@ -260,9 +289,15 @@ private:
     QDateTime m_endPickerDate;
     QDateTime m_endPickerMinDate;
     QDateTime m_pickerMaxDate;
-    // The dates of the course as loaded: they pass the one-year limit while the instructor leaves them be.
+    QDate m_earliestStartDate;
+    // The dates of the course as loaded and the texts written for them: they pass the limits while the
+    // instructor leaves them be.
     QDate m_loadedStartDate;
     QDate m_loadedEndDate;
+    QString m_loadedStartText;
+    QString m_loadedEndText;
+    WrittenDate m_writtenStart;
+    WrittenDate m_writtenEnd;
     std::array<QLabel *, 3> m_lengthCounters {};
     // The checks of both dates; an end the check refuses is said aloud only when askAboutEnd.
     bool checkDateFields(bool askAboutEnd);

@@ -11,6 +11,7 @@
 #include "records/KeloQuizSettingsV1.h"
 #include "records/KeloScoreSettings.h"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -51,9 +52,8 @@ class TWCreateCourseViewModel : public QObject {
     Q_PROPERTY(QString institutionId READ institutionId WRITE setInstitutionId NOTIFY institutionIdChanged)
     Q_PROPERTY(QString existingCourseIDForRequest READ existingCourseIDForRequest WRITE
             setExistingCourseIDForRequest NOTIFY existingCourseIDForRequestChanged)
-    Q_PROPERTY(
-        QString startDateString READ startDateString WRITE setStartDateString NOTIFY startDateStringChanged)
-    Q_PROPERTY(QString endDateString READ endDateString WRITE setEndDateString NOTIFY endDateStringChanged)
+    Q_PROPERTY(QDate startDate READ startDate WRITE setStartDate NOTIFY startDateChanged)
+    Q_PROPERTY(QDate endDate READ endDate WRITE setEndDate NOTIFY endDateChanged)
     Q_PROPERTY(QString screenshotVisibility READ screenshotVisibility WRITE setScreenshotVisibility NOTIFY
             screenshotVisibilityChanged)
     Q_PROPERTY(QString baseFrequencyCode1 READ baseFrequencyCode1 WRITE setBaseFrequencyCode1 NOTIFY
@@ -178,16 +178,18 @@ public:
         assign(
             m_existingCourseIDForRequest, value, &TWCreateCourseViewModel::existingCourseIDForRequestChanged);
     }
-    // The texts of the date fields, as the form writes them.
-    QString startDateString() const { return m_startDateString; }
-    void setStartDateString(const QString &value)
+    // The days the date fields hold, as the form read them once (a null date for an empty field): the Save
+    // sends these days. Never a text to read again, which a language that writes two-digit years would put
+    // in another century.
+    QDate startDate() const { return m_startDate; }
+    void setStartDate(const QDate &value)
     {
-        assign(m_startDateString, value, &TWCreateCourseViewModel::startDateStringChanged);
+        assign(m_startDate, value, &TWCreateCourseViewModel::startDateChanged);
     }
-    QString endDateString() const { return m_endDateString; }
-    void setEndDateString(const QString &value)
+    QDate endDate() const { return m_endDate; }
+    void setEndDate(const QDate &value)
     {
-        assign(m_endDateString, value, &TWCreateCourseViewModel::endDateStringChanged);
+        assign(m_endDate, value, &TWCreateCourseViewModel::endDateChanged);
     }
     // One of the SCREENSHOT_VISIBILITY_ texts.
     QString screenshotVisibility() const { return m_screenshotVisibility; }
@@ -362,8 +364,8 @@ Q_SIGNALS:
     void institutionNameChanged();
     void institutionIdChanged();
     void existingCourseIDForRequestChanged();
-    void startDateStringChanged();
-    void endDateStringChanged();
+    void startDateChanged();
+    void endDateChanged();
     void screenshotVisibilityChanged();
     void baseFrequencyCode1Changed();
     void baseFrequencyCode2Changed();
@@ -427,8 +429,8 @@ private:
     QString m_institutionId;
     JsonDictPtr m_courseMap;
     QString m_existingCourseIDForRequest;
-    QString m_startDateString;
-    QString m_endDateString;
+    QDate m_startDate;
+    QDate m_endDate;
     QString m_screenshotVisibility;
     QString m_resultsVisibility;
     qint64 m_resultsViewableButton1State = 1;

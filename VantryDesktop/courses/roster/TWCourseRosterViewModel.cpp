@@ -495,8 +495,9 @@ void TWCourseRosterViewModel::blockingChangeAnswered()
         handleCourseBlockingRequestDidSucceed();
         return;
     }
-    if (changes.size() == 1) {
-        // The service holds the students as they were: back in their tab, checked, to try again.
+    if (changes.size() == 1 && !OutcomeUnknown::isOutcomeUnknown(changes.front()->error)) {
+        // Refused: the service holds the students as they were: back in their tab, checked, to try again. One
+        // whose outcome is unknown may have been carried out: read back below, as for several.
         const BlockingChange &change = *changes.front();
         showBlocked(change.students, true);
         setCheckboxTableColumnHeaderButtonState(change.headerState);
@@ -535,7 +536,9 @@ void TWCourseRosterViewModel::blockingChangeAnswered()
     emit stateChanged();
     NotificationCenter::defaultCenter().post(
         QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification), this);
-    handleCourseBlockingRequestDidFailWithMessage((*refused)->message, (*refused)->error);
+    const bool unknown = OutcomeUnknown::isOutcomeUnknown((*refused)->error);
+    handleCourseBlockingRequestDidFailWithMessage(
+        unknown ? localized(kRosterChangeNotConfirmedMessage) : (*refused)->message, (*refused)->error);
 }
 
 void TWCourseRosterViewModel::showBlocked(const QList<QPair<QString, bool>> &students, bool checked)

@@ -26,6 +26,11 @@ inline constexpr char kFailedToBlockStudentsMessage[]
     = "Failed to block students, please check your network connection and try again.";
 inline constexpr char kFailedToUnblockStudentsMessage[]
     = "Failed to unblock students, please check your network connection and try again.";
+// A change the service never answered may have been carried out: not told as failed, nor tried again by hand
+// on a guess; the roster is read back from the service.
+inline constexpr char kRosterChangeNotConfirmedMessage[]
+    = "The service did not confirm the change to the roster: it may or may not have been made. KELO reads "
+      "the roster again from the service.";
 // Beside the Remove/Activate button while a block or an unblock is on its way to the service.
 inline constexpr char kRosterStillSendingText[] = "Still sending";
 

@@ -2,7 +2,6 @@
 
 #include "courses/CourseDictionaryKeys.h"
 #include "courses/form/TWCreateCourseViewModel.h"
-#include "widgets/TWDateFormatter.h"
 
 #include "core/RecordConventions.h"
 #include "records/KeloCourse.h"
@@ -23,34 +22,27 @@ JsonValue inSeconds(const JsonValue &milliseconds)
     return JsonValue(int64_t(milliseconds.toInt64() / 1000));
 }
 
-// The date to send for a date field's text: the edited course's own (whole seconds, as the windows hand a
-// course over) while the text is still that date's, else the start of the text's day. A date the instructor
-// did not touch goes back as it was loaded, whatever its time of day or how far ahead it lies.
-qint64 sentDateMilliseconds(const JsonDictPtr &course, const char *key, const QString &text)
+// The date to send for a day of the model: the edited course's own (whole seconds, as the windows hand a
+// course over) while the model still holds that day, else the start of the day. A date the instructor did
+// not touch goes back as it was loaded, whatever its time of day or how far ahead it lies.
+qint64 sentDateMilliseconds(const JsonDictPtr &course, const char *key, const QDate &day)
 {
-    if (text.isEmpty())
+    if (!day.isValid())
         return 0;
     if (course) {
         const qint64 loaded = course->value(latin1(key)).toInt64();
-        if (loaded != 0
-            && TWDateFormatter::courseDateFormatter()->stringFromDate(QDateTime::fromSecsSinceEpoch(loaded))
-                == text)
+        if (loaded != 0 && QDateTime::fromSecsSinceEpoch(loaded).date() == day)
             return loaded * 1000;
     }
-    return CourseMap::dateMilliseconds(text);
+    return CourseMap::dateMilliseconds(day);
 }
 
 } // namespace
 
-qint64 CourseMap::dateMilliseconds(const QString &courseDate)
+qint64 CourseMap::dateMilliseconds(const QDate &day)
 {
-    if (courseDate.isEmpty())
-        return 0;
-    const QDateTime date = TWDateFormatter::courseDateFormatter()->dateFromString(courseDate);
-    if (!date.isValid())
-        return 0;
     // The day's first moment, which is not midnight where summer time begins at 00:00.
-    return date.date().startOfDay().toSecsSinceEpoch() * 1000;
+    return day.isValid() ? day.startOfDay().toSecsSinceEpoch() * 1000 : 0;
 }
 
 qint64 CourseMap::meetingTimeMilliseconds(int weekday, const QDateTime &picked)
@@ -96,10 +88,10 @@ JsonDictPtr CourseMap::courseMap(const TWCreateCourseViewModel &model, const Cou
         map->insert(latin1(COURSE_COURSE_ID_KEY), fields.courseId);
     if (!fields.term.isEmpty())
         map->insert(latin1(COURSE_TERM_KEY), fields.term);
-    if (const qint64 start = sentDateMilliseconds(course, COURSE_START_DATE_KEY, model.startDateString());
+    if (const qint64 start = sentDateMilliseconds(course, COURSE_START_DATE_KEY, model.startDate());
         start != 0)
         map->insert(latin1(COURSE_START_DATE_KEY), start);
-    if (const qint64 end = sentDateMilliseconds(course, COURSE_END_DATE_KEY, model.endDateString()); end != 0)
+    if (const qint64 end = sentDateMilliseconds(course, COURSE_END_DATE_KEY, model.endDate()); end != 0)
         map->insert(latin1(COURSE_END_DATE_KEY), end);
     auto meetingTimes = JsonList::create();
     for (int day = 0; day < 7; ++day)

@@ -27,13 +27,12 @@ struct CourseMapFields {
 class CourseMap {
 public:
     // The map in the service's format. An edited course's other "settings" keys travel unchanged, but its
-    // dictionary (the opener's) is not touched: a save that fails leaves it as it was. A date the form still
-    // shows as the course had it goes back as it came, to the second.
+    // dictionary (the opener's) is not touched: a save that fails leaves it as it was. A date the model still
+    // holds as the course had it goes back as it came, to the second.
     static JsonDictPtr courseMap(const TWCreateCourseViewModel &model, const CourseMapFields &fields);
-    // The local start of the day of a date in the course date format (midnight, or the first moment after
-    // summer time's gap), in whole milliseconds since 1970 (as every record writes a date); 0 when it reads
-    // as none.
-    static qint64 dateMilliseconds(const QString &courseDate);
+    // The local start of a course date's day (midnight, or the first moment after summer time's gap), in
+    // whole milliseconds since 1970 (as every record writes a date); 0 for no date.
+    static qint64 dateMilliseconds(const QDate &day);
     // The first such weekday (0 Monday .. 6 Sunday) of the picked time's month, at its hour and minute, in
     // whole milliseconds since 1970.
     static qint64 meetingTimeMilliseconds(int weekday, const QDateTime &picked);

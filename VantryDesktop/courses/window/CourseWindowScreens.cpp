@@ -253,7 +253,7 @@ const ScreenGallery::Registration noStart(
     QStringLiteral("TWCreateCourseWindow"), QStringLiteral("invalid-no-start-date"), [] {
         return failedCheck(false, [](TWCreateCourseWindowController &c) {
             type(c.createCourseView()->courseNameField(), QStringLiteral("Optics"));
-            c.model()->setStartDateString(QString());
+            c.model()->setStartDate(QDate());
         });
     });
 
@@ -261,7 +261,7 @@ const ScreenGallery::Registration noEnd(
     QStringLiteral("TWCreateCourseWindow"), QStringLiteral("invalid-no-end-date"), [] {
         return failedCheck(false, [](TWCreateCourseWindowController &c) {
             type(c.createCourseView()->courseNameField(), QStringLiteral("Optics"));
-            c.model()->setEndDateString(QString());
+            c.model()->setEndDate(QDate());
         });
     });
 

@@ -2,7 +2,6 @@
 
 #include "courses/CoursesLog.h"
 #include "courses/window/CourseMap.h"
-#include "frame/UnknownOutcome.h"
 #include "widgets/TWWindowControllerBase.h"
 
 #include "core/OutcomeUnknown.h"
@@ -45,17 +44,16 @@ void TWCourseSaveModel::save(const Save &save)
     m_api->createCourse(save.courseMap,
         MainQueue::bound(this, [this, save](const RestResult &result, const VantryError &error) {
             m_isSaving = false;
+            emit saveDidEnd();
             if (OutcomeUnknown::isOutcomeUnknown(error) && save.isCourseEditing) {
-                // The service may hold the edit already; the same course again changes nothing.
-                qCWarning(lcKeloCourses, "The course's edit got no answer; sent again");
-                if (!m_editResend)
-                    m_editResend
-                        = std::make_unique<UnknownOutcome::Resend>(QStringLiteral("create or edit course"));
-                m_editResend->after(this, [this, save] { this->save(save); });
+                // Unknown only once the request layer sent it as often as it may: sent again from here, it
+                // would go outside the order of the course's changes and never stop. The service may or may
+                // not hold it: the instructor is told so, to save again.
+                qCWarning(lcKeloCourses, "The course's edit was not confirmed by the service");
+                logCourseHttpError(error, __LINE__, "createCourse", save.courseId);
+                TWWindowControllerBase::showErrorWithMessage(localized(kCourseEditNotConfirmedMessage));
                 return;
             }
-            m_editResend.reset();
-            emit saveDidEnd();
             const JsonDictPtr record = error ? nullptr : result.dictionary();
             if (record) {
                 if (save.convertToSeconds)

@@ -3,8 +3,6 @@
 // failure where the user asked for the save: the institution alert for a course whose institution lies in
 // another region, else the edit or create message after a telemetry event. Success hands the saved record on.
 
-#include "frame/UnknownOutcome.h"
-
 #include "core/JsonValue.h"
 
 #include <QObject>
@@ -22,6 +20,10 @@ inline constexpr char kInstitutionRegionMessageFormat[]
       "for assistance.";
 inline constexpr char kFailedToEditCourseMessage[]
     = "We failed to edit the course. Please check your network connection and try again.";
+// The service never answered the edit, however often it was sent: it may be stored or not.
+inline constexpr char kCourseEditNotConfirmedMessage[]
+    = "The service did not confirm the course's changes: they may or may not have been saved. Please check "
+      "your network connection and save them again.";
 inline constexpr char kFailedToCreateCourseMessage[]
     = "We failed to create a course. Please check your network connection and try again.";
 // The service's status for an institution in another region than the course's.
@@ -56,6 +58,4 @@ Q_SIGNALS:
 private:
     std::shared_ptr<FacilitatorCredentialedRestApi> m_api;
     bool m_isSaving = false;
-    // An edit sent again until the service answers it (in flight meanwhile).
-    std::unique_ptr<UnknownOutcome::Resend> m_editResend;
 };

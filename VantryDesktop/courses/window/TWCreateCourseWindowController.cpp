@@ -649,8 +649,8 @@ void TWCreateCourseWindowController::observeModel()
     });
     connect(model, &TWCreateCourseViewModel::scoreSettingsChanged, this, [this] { updateUI(); });
     connect(model, &TWCreateCourseViewModel::quizSettingsChanged, this, [this] { updateUI(); });
-    connect(model, &TWCreateCourseViewModel::startDateStringChanged, this, [this] { updateCreateButton(); });
-    connect(model, &TWCreateCourseViewModel::endDateStringChanged, this, [this] { updateCreateButton(); });
+    connect(model, &TWCreateCourseViewModel::startDateChanged, this, [this] { updateCreateButton(); });
+    connect(model, &TWCreateCourseViewModel::endDateChanged, this, [this] { updateCreateButton(); });
     // The choices and states every pane shows.
     const auto follow = [this] { followModel(); };
     for (auto signal : { &TWCreateCourseViewModel::isPollingSettingsViewHiddenChanged,
@@ -1231,9 +1231,9 @@ bool TWCreateCourseWindowController::validateCourseCreate()
         return refuseDetails(INSTITUTION_LIST_ERROR);
     if (m_createCourseView->courseNameField()->text().isEmpty())
         return refuseDetails(kCourseNameRequiredMessage);
-    if (m_model->startDateString().isEmpty())
+    if (!m_model->startDate().isValid())
         return refuseDetails(kStartDateRequiredMessage);
-    if (m_model->endDateString().isEmpty())
+    if (!m_model->endDate().isValid())
         return refuseDetails(kEndDateRequiredMessage);
     return m_model->pollingTimerSecs() < 3600;
 }

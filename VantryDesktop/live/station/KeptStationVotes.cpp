@@ -1,10 +1,12 @@
 #include "live/station/KeptStationVotes.h"
+#include "live/station/SessionLocks.h"
 
 #include "alerts/AlertPresenter.h"
 #include "bundle/BundlePaths.h"
 #include "core/PrivateFiles.h"
 #include "dispatch/KWSerialQueue.h"
 #include "dispatch/MainQueue.h"
+#include "files/SessionFiles.h"
 #include "frame/TWDependencyResolver.h"
 #include "gateway/GatewayPort.h"
 #include "live/station/StationVotes.h"
@@ -24,7 +26,9 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -49,14 +53,120 @@ KWSerialQueue &writer()
     return *queue;
 }
 
-// A session id is a UUID; anything else in it stays out of the file name.
+// The take-ups of earlier runs' sessions, one after the other, off the main thread; apart from the writes,
+// which a session opened meanwhile waits for.
+KWSerialQueue &takeUpQueue()
+{
+    static const auto queue = KWSerialQueue::create(QStringLiteral("kelo.station.kept.takeup"));
+    return *queue;
+}
+
+// A record's head: the fields before its batches, which toBytes writes first.
+constexpr qsizetype kHeadBytes = 64 * 1024;
+constexpr char kBatchesKey[] = ",\"batches\":[";
+
+// The gateway names its journal of the session so too (from the id's UTF-8, as it is handed the id).
 QString fileNameOf(const QString &sessionId, const char *suffix)
 {
-    QString name = sessionId;
-    for (QChar &c : name)
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-'))
-            c = QLatin1Char('_');
-    return name + QLatin1String(suffix);
+    return QString::fromStdString(session_files::nameOf(sessionId.toUtf8().toStdString()))
+        + QLatin1String(suffix);
+}
+
+// Renames a file within the session files' folder (one disk: a rename, never a copy); false, logged, when it
+// cannot be done.
+bool renamed(const QString &from, const QString &to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    qCWarning(lcKeptStationVotes, "%s could not be renamed %s: %s", qUtf8Printable(from), qUtf8Printable(to),
+        std::strerror(errno));
+    return false;
+}
+
+// Whether the journal at path is the session's: its batch and vote records name their session (a note of an
+// answer names none, a record a power cut tore is passed over). Only one whose records name this session and
+// no other is: at a name two ids share, it may be the other's.
+bool isJournalOf(const QString &path, const QString &sessionId)
+{
+    const int fd = session_files::openOwn(QFile::encodeName(path).constData(), O_RDONLY);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    bool named = false;
+    while (!file.atEnd()) {
+        const QJsonValue id
+            = QJsonDocument::fromJson(file.readLine()).object().value(QStringLiteral("sessionId"));
+        if (!id.isString())
+            continue;
+        if (id.toString() != sessionId)
+            return false;
+        named = true;
+    }
+    return named && file.error() == QFileDevice::NoError;
+}
+
+// Where a session's file found at path is read from: path when it bears the session's name. A file an earlier
+// version wrote under the name it gave an id of more than ASCII letters, digits and '-' (which two ids could
+// share; its contents named this session) is moved to the present name first, and the journal at that former
+// name with it when its records name this session, so that it is written and removed under that from now on.
+// The journal goes first: a program that ends between the two leaves the record at its former name, moved
+// again at the next start, never one at its present name without its journal. Empty when path is not the
+// session's or could not be moved.
+QString presentPathOf(const QDir &folder, const QString &path, const QString &sessionId, const char *suffix)
+{
+    const QString present = folder.filePath(fileNameOf(sessionId, suffix));
+    if (path == present)
+        return present;
+    const QString former
+        = QString::fromStdString(session_files::formerNameOf(sessionId.toUtf8().toStdString()));
+    if (path != folder.filePath(former + QLatin1String(suffix)) || QFileInfo::exists(present))
+        return QString();
+    const QString formerJournal = folder.filePath(former + QLatin1String(kJournalSuffix));
+    const QString journal = folder.filePath(fileNameOf(sessionId, kJournalSuffix));
+    struct stat status { };
+    if (::lstat(QFile::encodeName(journal).constData(), &status) != 0
+        && ::lstat(QFile::encodeName(formerJournal).constData(), &status) == 0) {
+        if (!isJournalOf(formerJournal, sessionId))
+            qCInfo(lcKeptStationVotes, "The journal %s is not the session %s's: it stays where it is",
+                qUtf8Printable(formerJournal), qUtf8Printable(sessionId));
+        else if (!renamed(formerJournal, journal))
+            return QString();
+    }
+    if (!renamed(path, present))
+        return QString();
+    qCInfo(lcKeptStationVotes, "The session %s's file %s is now %s", qUtf8Printable(sessionId),
+        qUtf8Printable(path), qUtf8Printable(present));
+    return present;
+}
+
+// Removes the file when it is a regular file of the user's: a link or another's file at a session's name is
+// left as it is, and said.
+void removeOwn(const QString &path)
+{
+    // A refusal of the name says EPERM; anything else is the removal's own failure (a read-only folder).
+    if (!session_files::removeOwn(QFile::encodeName(path).constData())) {
+        const int error = errno;
+        qCWarning(lcKeptStationVotes, "%s %s and is left as it is: %s", qUtf8Printable(path),
+            error == EPERM ? "is not a file of this user's" : "could not be removed", std::strerror(error));
+    }
+}
+
+// The session's lock beside its records (SessionLocks).
+QString lockNameOf(const QString &sessionId)
+{
+    return fileNameOf(sessionId, "");
+}
+
+// How the instructor is told of a live session of an earlier run ("the session of Biology 101").
+QString liveSessionAbout(const KeptStationVotes::Record &record)
+{
+    return record.name.isEmpty()
+        ? QCoreApplication::translate("KeptStationVotes", KeptStationVotes::kLiveSessionWithoutNameAbout)
+        : QCoreApplication::translate("KeptStationVotes", KeptStationVotes::kLiveSessionAbout)
+              .arg(record.name);
 }
 
 bool isText(const QJsonValue &value, bool mayBeEmpty = false)
@@ -69,6 +179,7 @@ bool isText(const QJsonValue &value, bool mayBeEmpty = false)
 KeptStationVotes::KeptStationVotes(const QString &folder, QObject *parent)
     : QObject(parent)
     , m_folder(folder)
+    , m_locks(std::make_shared<SessionLocks>(folder))
 {
     m_timer.setInterval(kCheckInterval);
     connect(&m_timer, &QTimer::timeout, this, &KeptStationVotes::check);
@@ -116,23 +227,36 @@ QString KeptStationVotes::livePathOf(const QString &sessionId) const
 
 QByteArray KeptStationVotes::toBytes(const Record &record)
 {
-    QJsonObject object { { QStringLiteral("version"), kVersion }, { QStringLiteral("userId"), record.userId },
+    QJsonObject head { { QStringLiteral("version"), kVersion }, { QStringLiteral("userId"), record.userId },
         { QStringLiteral("sessionId"), record.sessionId },
-        { QStringLiteral("questionId"), record.questionId }, { QStringLiteral("server"), record.server },
-        { QStringLiteral("batches"), record.batches } };
+        { QStringLiteral("questionId"), record.questionId }, { QStringLiteral("server"), record.server } };
     if (!record.name.isEmpty())
-        object.insert(QStringLiteral("name"), record.name);
+        head.insert(QStringLiteral("name"), record.name);
     if (record.live)
-        object.insert(QStringLiteral("live"), true);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+        head.insert(QStringLiteral("live"), true);
+    // One JSON object as before, its batches (megabytes, for a big class) last: whose it is reads from its
+    // head alone (ownerOf).
+    QByteArray bytes = QJsonDocument(head).toJson(QJsonDocument::Compact);
+    bytes.chop(1);
+    bytes += ",\"batches\":";
+    bytes += QJsonDocument(record.batches).toJson(QJsonDocument::Compact);
+    bytes += '}';
+    return bytes;
 }
 
 std::optional<KeptStationVotes::Record> KeptStationVotes::fromFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // The file itself, never a link's target, and only one of the user's.
+    const int fd = session_files::openOwn(QFile::encodeName(path).constData(), O_RDONLY);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (error)
-            *error = file.errorString();
+            *error = fd < 0 && (errno == ELOOP || errno == EPERM)
+                ? QStringLiteral("not a file of this user's (a link, or another's)")
+                : fd < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                         : file.errorString();
+        if (fd >= 0)
+            ::close(fd);
         return std::nullopt;
     }
     return fromBytes(file.readAll(), error);
@@ -180,7 +304,8 @@ void KeptStationVotes::leave(const EndSession &endSession, const QString &userId
 {
     if (sessionId.isEmpty() || isWatching(sessionId))
         return;
-    Record record { userId, sessionId, questionId, server, {}, name };
+    // Kept as the program ends on a signal: the session was live, not left.
+    Record record { userId, sessionId, questionId, server, {}, name, m_endingOnSignal };
     if (withGatewaySession) {
         GatewayPort &gateway = GatewayPort::current();
         const int kept = gateway.sessionLeave();
@@ -192,7 +317,7 @@ void KeptStationVotes::leave(const EndSession &endSession, const QString &userId
     // until it ends, the copy of last resort while the record below cannot be written).
     m_notLive.insert(sessionId);
     QString error;
-    if (PrivateFiles::write(pathOf(sessionId), toBytes(record), &error))
+    if (PrivateFiles::write(pathOf(sessionId), toBytes(record), &error, PrivateFiles::Link::Refused))
         removeLater(livePathOf(sessionId));
     else {
         // The gateway still sends them while the program runs; only a quit before that would lose them.
@@ -280,6 +405,8 @@ void KeptStationVotes::opened(const Record &record, bool untilWritten)
     Record live = record;
     live.batches = QJsonArray();
     live.live = true;
+    // Locked before its record is there: another KELO of the user finds it held from the start.
+    writer().async([locks = m_locks, name = lockNameOf(record.sessionId)] { locks->keep(name); });
     writeLater(livePathOf(record.sessionId), toBytes(live));
     if (untilWritten) {
         // Behind the writes asked before it, in their order.
@@ -308,7 +435,7 @@ void KeptStationVotes::writeLater(const QString &path, const QByteArray &bytes)
     writer().async([path, bytes] {
         QString error;
         // Through a temporary file synced and renamed over the old: a record is there whole or not at all.
-        if (!PrivateFiles::write(path, bytes, &error))
+        if (!PrivateFiles::write(path, bytes, &error, PrivateFiles::Link::Refused))
             qCWarning(lcKeptStationVotes, "The live session could not be written down in %s: %s",
                 qUtf8Printable(path), qUtf8Printable(error));
     });
@@ -325,143 +452,311 @@ void KeptStationVotes::removeLater(const QString &path, const QString &forgetJou
     // and no start would read or remove it.
     if (!forgetJournalOf.isEmpty())
         GatewayPort::current().forgetVoteJournal(forgetJournalOf);
-    writer().async([path, journal] {
-        QFile::remove(path);
+    // The session is done here once its records are gone: its lock goes after them.
+    const QString lock = forgetJournalOf.isEmpty() ? QString() : lockNameOf(forgetJournalOf);
+    writer().async([path, journal, lock, locks = m_locks] {
+        removeOwn(path);
         if (!journal.isEmpty())
-            QFile::remove(journal);
+            removeOwn(journal);
+        if (!lock.isEmpty())
+            locks->release(lock);
     });
 }
 
-void KeptStationVotes::takeUpLiveSessions(const QString &userId, const QString &server)
+// What a take-up found, handed from its thread to the main loop.
+struct KeptStationVotes::TakeUp {
+    struct Found {
+        Record record;
+        // Its batches as the gateway takes them again, made off the main thread.
+        struct Batch {
+            QString server;
+            QString batchId;
+            QByteArray body;
+            int votes = 0;
+        };
+        QList<Batch> batches;
+        int votes = 0;
+    };
+    QList<Found> found;
+    // Live sessions whose journal could not be read, with the journal's path.
+    QList<std::pair<Record, QString>> unreadable;
+    // Live sessions of this user and server that another KELO has in hand.
+    QList<Record> openElsewhere;
+};
+
+namespace {
+
+// The records of one kind in the folder, as a start takes them up: the one place they are listed. With locks,
+// only those no other program has in hand (claimed until SessionLocks::releaseClaims), the others' names in
+// heldElsewhere.
+QStringList recordsIn(const QString &folder, const char *suffix, SessionLocks *locks = nullptr,
+    QStringList *heldElsewhere = nullptr)
 {
-    const QDir folder(m_folder);
-    const QStringList names = folder.entryList(
-        { QLatin1Char('*') + QLatin1String(kLiveSuffix) }, QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &name : names) {
-        const QString path = folder.filePath(name);
-        QString error;
-        std::optional<Record> record = fromFile(path, &error);
-        if (!record) {
-            qCWarning(lcKeptStationVotes, "The live session's file %s is damaged (%s); it is kept as it is",
-                qUtf8Printable(path), qUtf8Printable(error));
-            continue;
-        }
-        if (record->userId != userId || record->server != server) {
-            qCInfo(lcKeptStationVotes,
-                "The live session's file %s belongs to another user or server; it waits for them",
-                qUtf8Printable(path));
-            continue;
-        }
-        if (livePathOf(record->sessionId) != path) {
-            qCWarning(lcKeptStationVotes,
-                "The live session's file %s names another session (%s); it is kept as it is",
-                qUtf8Printable(path), qUtf8Printable(record->sessionId));
-            continue;
-        }
-        if (isWatching(record->sessionId))
-            continue;
-        if (QFile::exists(pathOf(record->sessionId))) {
-            // Left before the program ended: that record holds what the service had not answered.
-            QFile::remove(path);
-            continue;
-        }
-        const std::optional<QByteArray> written = GatewayPort::current().journalBatches(record->sessionId);
-        if (!written) {
-            // Not the same as a session without votes: ended as one, its votes would be lost for good.
-            qCWarning(lcKeptStationVotes,
-                "The votes written down of the live session %s cannot be read; it is kept as it is, "
-                "tried at the next start",
-                qUtf8Printable(record->sessionId));
-            continue;
-        }
-        record->batches = QJsonDocument::fromJson(*written).array();
-        record->live = true;
-        if (!PrivateFiles::write(pathOf(record->sessionId), toBytes(*record), &error)) {
-            qCWarning(lcKeptStationVotes,
-                "The live session %s could not be taken up (%s); tried at the next start",
-                qUtf8Printable(record->sessionId), qUtf8Printable(error));
-            continue;
-        }
-        QFile::remove(path);
-        qCInfo(lcKeptStationVotes,
-            "The session %s was live when the program ended: the %lld batches of its station votes the "
-            "service "
-            "had not answered go to it before it is ended",
-            qUtf8Printable(record->sessionId), static_cast<long long>(record->batches.size()));
-    }
+    const QDir dir(folder);
+    QStringList names
+        = dir.entryList({ QLatin1Char('*') + QLatin1String(suffix) }, QDir::Files | QDir::Hidden, QDir::Name);
+    if (locks != nullptr)
+        names = locks->claim(names, QLatin1String(suffix), heldElsewhere);
+    QStringList paths;
+    for (const QString &name : std::as_const(names))
+        paths.append(dir.filePath(name));
+    return paths;
 }
 
-void KeptStationVotes::sweepUnownedJournals()
+QString pathIn(const QString &folder, const QString &sessionId, const char *suffix)
 {
-    const QDir folder(m_folder);
-    const QStringList names = folder.entryList(
-        { QLatin1Char('*') + QLatin1String(kJournalSuffix) }, QDir::Files | QDir::Hidden, QDir::Name);
+    return QDir(folder).filePath(fileNameOf(sessionId, suffix));
+}
+
+// A record listed under the name an earlier version gave its session, now moved to its present one: the lock
+// claimed under the former name guards nothing any more, and the present name's is claimed instead. False
+// when another program has the present name's in hand.
+bool claimUnderPresentName(
+    SessionLocks &locks, const QString &listedPath, const QString &presentPath, const char *suffix)
+{
+    const QString listed = QFileInfo(listedPath).fileName();
+    const QString present = QFileInfo(presentPath).fileName();
+    if (present == listed)
+        return true;
+    const bool claimed = !locks.claim({ present }, QLatin1String(suffix)).isEmpty();
+    locks.release(listed.left(listed.size() - int(std::strlen(suffix))));
+    return claimed;
+}
+
+// Removes the gateway's files of sessions that no record of any user names any longer, once they are old: a
+// file a running session is about to name stays.
+void sweepUnownedJournals(const QString &folder)
+{
+    const QDir dir(folder);
     const QDateTime oldBefore = QDateTime::currentDateTimeUtc().addSecs(-kUnownedJournalAge.count());
-    for (const QString &name : names) {
+    for (const QString &path : recordsIn(folder, kJournalSuffix)) {
+        const QString name = QFileInfo(path).fileName();
         const QString base = name.left(name.size() - int(std::strlen(kJournalSuffix)));
         // A session of any user, live or left, still has its votes here.
-        if (folder.exists(base + QLatin1String(kLiveSuffix))
-            || folder.exists(base + QLatin1String(kFileSuffix)))
+        if (dir.exists(base + QLatin1String(kLiveSuffix)) || dir.exists(base + QLatin1String(kFileSuffix)))
             continue;
-        const QFileInfo info(folder.filePath(name));
+        const QFileInfo info(path);
         if (info.lastModified().toUTC() > oldBefore)
             continue;
-        if (QFile::remove(info.filePath()))
+        if (session_files::removeOwn(QFile::encodeName(info.filePath()).constData()))
             qCInfo(lcKeptStationVotes,
                 "The votes written down in %s belong to no session any longer: removed",
                 qUtf8Printable(info.filePath()));
     }
 }
 
-int KeptStationVotes::resume(const EndSession &endSession, const QString &userId, const QString &server)
+} // namespace
+
+std::optional<KeptStationVotes::Owner> KeptStationVotes::ownerOf(const QString &path)
 {
-    takeUpLiveSessions(userId, server);
-    sweepUnownedJournals();
-    int resumed = 0;
-    const QDir folder(m_folder);
-    const QStringList names = folder.entryList(
-        { QLatin1Char('*') + QLatin1String(kFileSuffix) }, QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &name : names) {
-        const QString path = folder.filePath(name);
+    // Read as fromFile reads it: a link or another's file at the name tells nothing of whose the record is.
+    const int fd = session_files::openOwn(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // The head toBytes writes before the batches; a record written otherwise (before it did) has none.
+    const QByteArray head = file.read(kHeadBytes);
+    const qsizetype batches = head.indexOf(kBatchesKey);
+    if (batches < 0)
+        return std::nullopt;
+    // Up to the batches, closed: the object of the fields before them. (The key cannot be inside a text
+    // before it: a text's quotes are escaped.)
+    const QJsonObject object = QJsonDocument::fromJson(head.left(batches) + '}').object();
+    if (!isText(object.value(QStringLiteral("userId"))) || !isText(object.value(QStringLiteral("sessionId")))
+        || !isText(object.value(QStringLiteral("server")), true))
+        return std::nullopt;
+    return Owner { object.value(QStringLiteral("userId")).toString(),
+        object.value(QStringLiteral("server")).toString(),
+        object.value(QStringLiteral("sessionId")).toString() };
+}
+
+// Off the main thread: reads nothing twice, and touches no object of the main thread's (the gateway's port is
+// the application's, or a test's that outlives the take-up; the locks may be called from any thread).
+std::shared_ptr<KeptStationVotes::TakeUp> KeptStationVotes::takeUp(const QString &folder,
+    const QString &userId, const QString &server, const QSet<QString> &watching, GatewayPort &gateway,
+    SessionLocks &locks)
+{
+    auto result = std::make_shared<TakeUp>();
+    const QDir dir(folder);
+    // Left sessions' records this take-up made of live ones: in hand already, not read back.
+    QSet<QString> made;
+    // The live sessions an earlier run wrote down for this user and server, with the gateway's batches of
+    // each that the service has not answered, written down as left ones. One another KELO runs now is its.
+    QStringList elsewhere;
+    for (const QString &listed : recordsIn(folder, kLiveSuffix, &locks, &elsewhere)) {
         QString error;
-        std::optional<Record> record = fromFile(path, &error);
+        std::optional<Record> record = fromFile(listed, &error);
+        if (!record) {
+            qCWarning(lcKeptStationVotes, "The live session's file %s is damaged (%s); it is kept as it is",
+                qUtf8Printable(listed), qUtf8Printable(error));
+            continue;
+        }
+        if (record->userId != userId || record->server != server) {
+            qCInfo(lcKeptStationVotes,
+                "The live session's file %s belongs to another user or server; it waits for them",
+                qUtf8Printable(listed));
+            continue;
+        }
+        const QString path = presentPathOf(dir, listed, record->sessionId, kLiveSuffix);
+        if (path.isEmpty()) {
+            qCWarning(lcKeptStationVotes,
+                "The live session's file %s names another session (%s); it is kept as it is",
+                qUtf8Printable(listed), qUtf8Printable(record->sessionId));
+            continue;
+        }
+        if (!claimUnderPresentName(locks, listed, path, kLiveSuffix))
+            continue;
+        if (watching.contains(record->sessionId))
+            continue;
+        const QString leftPath = pathIn(folder, record->sessionId, kFileSuffix);
+        if (QFile::exists(leftPath)) {
+            // The file at the left record's name may be another session's, left under the name an earlier
+            // version gave it ("x.2E" wrote "x_2E", now the name of "x."): taken for this one's, the live
+            // record would go and its journal's votes never be sent. The other's moves to its own name below,
+            // and this one is taken up at the next start.
+            const std::optional<Record> left = fromFile(leftPath);
+            if (!left || left->sessionId != record->sessionId) {
+                qCWarning(lcKeptStationVotes,
+                    "%s is not the session %s's left record; its live record is kept as it is, taken up at "
+                    "a next start",
+                    qUtf8Printable(leftPath), qUtf8Printable(record->sessionId));
+                continue;
+            }
+            // Left before the program ended: that record holds what the service had not answered.
+            removeOwn(path);
+            continue;
+        }
+        const std::optional<QByteArray> written = gateway.journalBatches(record->sessionId);
+        if (!written) {
+            // Not the same as a session without votes: ended as one, its votes would be lost for good.
+            qCWarning(lcKeptStationVotes,
+                "The votes written down of the live session %s cannot be read; it is kept as it is, "
+                "tried at the next start",
+                qUtf8Printable(record->sessionId));
+            result->unreadable.append({ *record, pathIn(folder, record->sessionId, kJournalSuffix) });
+            continue;
+        }
+        record->batches = QJsonDocument::fromJson(*written).array();
+        record->live = true;
+        if (!PrivateFiles::write(leftPath, toBytes(*record), &error, PrivateFiles::Link::Refused)) {
+            qCWarning(lcKeptStationVotes,
+                "The live session %s could not be taken up (%s); tried at the next start",
+                qUtf8Printable(record->sessionId), qUtf8Printable(error));
+            continue;
+        }
+        removeOwn(path);
+        qCInfo(lcKeptStationVotes,
+            "The session %s was live when the program ended: the %lld batches of its station votes the "
+            "service "
+            "had not answered go to it before it is ended",
+            qUtf8Printable(record->sessionId), static_cast<long long>(record->batches.size()));
+        made.insert(leftPath);
+        result->found.append({ std::move(*record), {}, 0 });
+    }
+    for (const QString &name : std::as_const(elsewhere)) {
+        const std::optional<Record> record = fromFile(dir.filePath(name));
+        if (record && record->userId == userId && record->server == server)
+            result->openElsewhere.append(*record);
+    }
+    sweepUnownedJournals(folder);
+    for (const QString &listed : recordsIn(folder, kFileSuffix, &locks)) {
+        if (made.contains(listed))
+            continue;
+        // Whose it is, from its head: another's (or one taken up already), however big, is not parsed.
+        if (const std::optional<Owner> owner = ownerOf(listed)) {
+            if (owner->userId != userId || owner->server != server) {
+                qCInfo(lcKeptStationVotes,
+                    "The left session's file %s belongs to another user or server; it waits "
+                    "for them",
+                    qUtf8Printable(listed));
+                continue;
+            }
+            if (watching.contains(owner->sessionId))
+                continue;
+        }
+        QString error;
+        std::optional<Record> record = fromFile(listed, &error);
         if (!record) {
             qCWarning(lcKeptStationVotes, "The left session's file %s is damaged (%s); it is kept as it is",
-                qUtf8Printable(path), qUtf8Printable(error));
+                qUtf8Printable(listed), qUtf8Printable(error));
             continue;
         }
         if (record->userId != userId) {
             qCInfo(lcKeptStationVotes,
                 "The left session's file %s belongs to another user; it waits for them",
-                qUtf8Printable(path));
+                qUtf8Printable(listed));
             continue;
         }
         if (record->server != server) {
             qCInfo(lcKeptStationVotes,
                 "The left session's file %s belongs to another server (%s); it waits for it",
-                qUtf8Printable(path), qUtf8Printable(record->server));
+                qUtf8Printable(listed), qUtf8Printable(record->server));
             continue;
         }
-        if (pathOf(record->sessionId) != path) {
+        const QString path = presentPathOf(dir, listed, record->sessionId, kFileSuffix);
+        if (path.isEmpty()) {
             qCWarning(lcKeptStationVotes,
                 "The left session's file %s names another session (%s); it is kept as it is",
-                qUtf8Printable(path), qUtf8Printable(record->sessionId));
+                qUtf8Printable(listed), qUtf8Printable(record->sessionId));
             continue;
         }
-        if (isWatching(record->sessionId))
+        if (!claimUnderPresentName(locks, listed, path, kFileSuffix))
             continue;
-        GatewayPort &gateway = GatewayPort::current();
-        int votes = 0;
-        int notTaken = 0;
-        for (const QJsonValue &value : record->batches) {
+        if (watching.contains(record->sessionId))
+            continue;
+        result->found.append({ std::move(*record), {}, 0 });
+    }
+    // The bodies as the gateway takes them, made here rather than on the main thread.
+    for (TakeUp::Found &found : result->found)
+        for (const QJsonValue &value : std::as_const(found.record.batches)) {
             const QJsonObject batch = value.toObject();
-            const int batchVotes = batch.value(QStringLiteral("votes")).toInt();
-            votes += batchVotes;
-            if (!gateway.sendKeptBatch(record->sessionId, batch.value(QStringLiteral("server")).toString(),
-                    batch.value(QStringLiteral("batchId")).toString(),
-                    batch.value(QStringLiteral("body")).toString().toUtf8(), batchVotes))
-                notTaken += batchVotes;
+            const int votes = batch.value(QStringLiteral("votes")).toInt();
+            found.votes += votes;
+            found.batches.append({ batch.value(QStringLiteral("server")).toString(),
+                batch.value(QStringLiteral("batchId")).toString(),
+                batch.value(QStringLiteral("body")).toString().toUtf8(), votes });
         }
+    return result;
+}
+
+void KeptStationVotes::resume(const EndSession &endSession, const QString &userId, const QString &server)
+{
+    const QSet<QString> watching(m_watched.keyBegin(), m_watched.keyEnd());
+    GatewayPort *gateway = &GatewayPort::current();
+    const QPointer<KeptStationVotes> self(this);
+    ++m_takeUpsUnderWay;
+    takeUpQueue().async(
+        [self, folder = m_folder, userId, server, watching, gateway, endSession, locks = m_locks] {
+            const std::shared_ptr<TakeUp> found = takeUp(folder, userId, server, watching, *gateway, *locks);
+            MainQueue::async([self, found, endSession, locks] {
+                if (self)
+                    self->tookUp(*found, endSession);
+                else
+                    // Nothing watches what was claimed: the records wait for the next start.
+                    locks->releaseClaims();
+            });
+        });
+}
+
+void KeptStationVotes::tookUp(const TakeUp &takeUp, const EndSession &endSession)
+{
+    tellOpenElsewhere(takeUp.openElsewhere);
+    int resumed = 0;
+    GatewayPort &gateway = GatewayPort::current();
+    for (const TakeUp::Found &found : takeUp.found) {
+        const Record &record = found.record;
+        // Left, or taken up by an earlier resume, while this one read.
+        if (isWatching(record.sessionId))
+            continue;
+        int notTaken = 0;
+        for (const TakeUp::Found::Batch &batch : found.batches)
+            if (!gateway.sendKeptBatch(
+                    record.sessionId, batch.server, batch.batchId, batch.body, batch.votes))
+                notTaken += batch.votes;
         if (notTaken > 0) {
             // The gateway did not take them (its library missing, a batch it refused): "it keeps none" would
             // read as "through", and the session would end without them. The file stays for the next start,
@@ -469,21 +764,44 @@ int KeptStationVotes::resume(const EndSession &endSession, const QString &userId
             qCWarning(lcKeptStationVotes,
                 "The gateway did not take the %d kept votes of the left session %s; its file is kept for the "
                 "next start",
-                notTaken, qUtf8Printable(record->sessionId));
-            tellNotSent(notTaken, record->name);
+                notTaken, qUtf8Printable(record.sessionId));
+            tellNotSent(notTaken, record.name);
             continue;
         }
         qCInfo(lcKeptStationVotes,
             "Taking up the left session %s again: %d votes of the base station to send",
-            qUtf8Printable(record->sessionId), votes);
-        watch(*record, endSession, true, votes);
+            qUtf8Printable(record.sessionId), found.votes);
+        watch(record, endSession, true, found.votes);
         ++resumed;
     }
-    return resumed;
+    // The whole pass is over once the last take-up under way is: what it claimed and did not keep (watch) is
+    // given back. (An earlier one's release would free what a later one has read and not yet watched.)
+    if (--m_takeUpsUnderWay == 0)
+        m_locks->releaseClaims();
+    for (const auto &[record, journal] : takeUp.unreadable)
+        tellUnreadable(record, journal);
+    emit takenUp(resumed);
+}
+
+void KeptStationVotes::tellUnreadable(const Record &record, const QString &journal)
+{
+    if (m_toldUnreadable.contains(record.sessionId))
+        return;
+    m_toldUnreadable.insert(record.sessionId);
+    const QString about = liveSessionAbout(record);
+    MainQueue::async(this, [about, journal] {
+        Alert alert;
+        alert.messageText = QCoreApplication::translate("KeptStationVotes", kUnreadableMessage);
+        alert.informativeText
+            = QCoreApplication::translate("KeptStationVotes", kUnreadableInformative).arg(about, journal);
+        alert.windowLevel = kStatusWindowLevel;
+        AlertPresenter::current().runModal(alert);
+    });
 }
 
 void KeptStationVotes::watch(const Record &record, const EndSession &endSession, bool resumed, int keptVotes)
 {
+    m_locks->keep(lockNameOf(record.sessionId));
     Watched watched;
     watched.record = record;
     watched.endSession = endSession;
@@ -512,7 +830,8 @@ void KeptStationVotes::check()
             // the end, and the refusals are never sent (and told) a second time.
             found->record.batches = QJsonArray();
             QString error;
-            if (!PrivateFiles::write(pathOf(sessionId), toBytes(found->record), &error))
+            if (!PrivateFiles::write(
+                    pathOf(sessionId), toBytes(found->record), &error, PrivateFiles::Link::Refused))
                 qCWarning(lcKeptStationVotes, "The left session %s could not be written down as through: %s",
                     qUtf8Printable(sessionId), qUtf8Printable(error));
             tellNotStored(found->record);
@@ -595,9 +914,7 @@ void KeptStationVotes::tellResumedEnded(const Record &record, int keptVotes)
 
 void KeptStationVotes::tellLiveEnded(const Record &record, int keptVotes)
 {
-    const QString about = record.name.isEmpty()
-        ? QCoreApplication::translate("KeptStationVotes", kLiveSessionWithoutNameAbout)
-        : QCoreApplication::translate("KeptStationVotes", kLiveSessionAbout).arg(record.name);
+    const QString about = liveSessionAbout(record);
     qCInfo(lcKeptStationVotes,
         "Told that the session %s, live when the program ended, has ended after its %d votes not confirmed",
         qUtf8Printable(record.sessionId), keptVotes);
@@ -610,6 +927,27 @@ void KeptStationVotes::tellLiveEnded(const Record &record, int keptVotes)
         alert.windowLevel = kStatusWindowLevel;
         AlertPresenter::current().runModal(alert);
     });
+}
+
+void KeptStationVotes::tellOpenElsewhere(const QList<Record> &records)
+{
+    for (const Record &record : records) {
+        if (m_toldOpenElsewhere.contains(record.sessionId))
+            continue;
+        m_toldOpenElsewhere.insert(record.sessionId);
+        const QString about = liveSessionAbout(record);
+        qCInfo(lcKeptStationVotes, "The session %s is live in another KELO: left to it",
+            qUtf8Printable(record.sessionId));
+        // From the main loop: the sign-in goes on undisturbed by the alert.
+        MainQueue::async(this, [about] {
+            Alert alert;
+            alert.messageText = QCoreApplication::translate("KeptStationVotes", kOpenElsewhereMessage);
+            alert.informativeText
+                = QCoreApplication::translate("KeptStationVotes", kOpenElsewhereInformative).arg(about);
+            alert.windowLevel = kStatusWindowLevel;
+            AlertPresenter::current().runModal(alert);
+        });
+    }
 }
 
 bool KeptStationVotes::isRefusedForGood(const VantryError &error)
@@ -635,7 +973,7 @@ void KeptStationVotes::ended(const QString &sessionId, const VantryError &error)
             qUtf8Printable(sessionId), qUtf8Printable(error.localizedDescription()));
         m_notWritten.removeAll(sessionId);
         m_watched.erase(found);
-        QFile::remove(pathOf(sessionId));
+        removeOwn(pathOf(sessionId));
         removeLater(livePathOf(sessionId), sessionId);
         if (m_watched.isEmpty())
             m_timer.stop();
@@ -654,7 +992,7 @@ void KeptStationVotes::ended(const QString &sessionId, const VantryError &error)
         tellResumedEnded(found->record, found->keptVotes);
     m_notWritten.removeAll(sessionId);
     m_watched.erase(found);
-    QFile::remove(pathOf(sessionId));
+    removeOwn(pathOf(sessionId));
     removeLater(livePathOf(sessionId), sessionId);
     if (m_watched.isEmpty())
         m_timer.stop();

@@ -20,8 +20,11 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class GatewayPort;
+class SessionLocks;
 class TWDependencyResolver;
 
 class KeptStationVotes : public QObject, public CurrentInstance<KeptStationVotes> {
@@ -37,7 +40,8 @@ public:
         QJsonArray batches;
         // What the instructor knows the session by (its course's name); may be empty.
         QString name = QString();
-        // Written down while the session was live, not as it was left: the program ended without ending it.
+        // The program ended while the session was live, without ending it (killed, crashed, or quit on a
+        // signal with votes the service had not confirmed): not a session the instructor left.
         bool live = false;
     };
 
@@ -92,8 +96,26 @@ public:
     // After a sign-in: the sessions an earlier run left for this user on this server ("host:port", as the
     // station's votes go there) are taken up again (their votes queued in the gateway again, the session
     // ended after them). A damaged file, or one of another user or server, is left where it is and logged.
-    // Returns the sessions taken up.
-    int resume(const EndSession &endSession, const QString &userId, const QString &server);
+    // A session another KELO running now has in hand (live there, or sent and ended there: a second login of
+    // the user, a home two machines share) is left to it, and one live there is told; a killed program holds
+    // none (SessionLocks).
+    // The files are read off the main thread (a live session's journal may hold a hundred thousand votes),
+    // each once; the sessions are handed to the gateway and watched from the main loop, then takenUp tells
+    // how many. A live session whose journal cannot be read is told to the instructor.
+    void resume(const EndSession &endSession, const QString &userId, const QString &server);
+    // The program ends on a signal: a live session kept from now on (its votes or its end not confirmed) is
+    // told at the next start as one that was live when KELO ended, not as one the instructor left.
+    void endingOnSignal() { m_endingOnSignal = true; }
+    bool isEndingOnSignal() const { return m_endingOnSignal; }
+
+    // Whose a record is, read from the head of its file alone (not its batches); nothing for a file without
+    // that head (written before records had it), or one that cannot be read.
+    struct Owner {
+        QString userId;
+        QString server;
+        QString sessionId;
+    };
+    static std::optional<Owner> ownerOf(const QString &path);
 
     static QByteArray toBytes(const Record &record);
     // The record in the bytes, or nothing with the reason in error when they are not one.
@@ -188,16 +210,33 @@ public:
           "to the service, and the session has now been ended there.";
     inline static constexpr char kLiveEndedWithoutVotesInformative[]
         = "KELO ended while %1 was live. The session has now been ended there.";
+    // A live session of an earlier run whose written-down votes this start cannot read: it stays open.
+    // %1: the session ("the session of Biology 101"); %2: the file.
+    inline static constexpr char kUnreadableMessage[]
+        = "The clicker votes of a session that was live when KELO ended could not be read.";
+    inline static constexpr char kUnreadableInformative[]
+        = "KELO ended while %1 was live. The votes it saved on this computer could not be read, so they "
+          "have not been sent and the session is still open on the service. KELO tries again at each "
+          "start; check that it can read %2 (the disk, the file's permissions).";
     inline static constexpr char kLiveSessionAbout[] = "the session of %1";
     inline static constexpr char kLiveSessionWithoutNameAbout[] = "a session";
+    // A live session of this user that another KELO runs now, left to it by this one's take-up.
+    inline static constexpr char kOpenElsewhereMessage[] = "A session is open in another KELO.";
+    // %1: the session ("the session of Biology 101").
+    inline static constexpr char kOpenElsewhereInformative[]
+        = "KELO on another screen or computer runs %1. This KELO leaves it alone.";
     inline static constexpr char kWaitButton[] = "Wait";
     inline static constexpr char kQuitAnywayButton[] = "Quit Anyway";
 
 signals:
     // The session ended on the service and its file is gone.
     void sessionEnded(const QString &sessionId);
+    // A resume() has handed what it found to the gateway: the sessions taken up.
+    void takenUp(int sessions);
 
 private:
+    // What a resume found off the main thread (KeptStationVotes.cpp).
+    struct TakeUp;
     struct Watched {
         Record record;
         EndSession endSession;
@@ -211,18 +250,22 @@ private:
     };
 
     void watch(const Record &record, const EndSession &endSession, bool resumed = false, int keptVotes = 0);
-    // The live sessions an earlier run wrote down for this user and server, with the gateway's batches of
-    // each that the service has not answered, written down as left ones, for resume() to take up.
-    void takeUpLiveSessions(const QString &userId, const QString &server);
-    // Removes the gateway's files of sessions that no record of any user names any longer, once they are old:
-    // a file a running session is about to name stays.
-    void sweepUnownedJournals();
+    // Off the main thread: the sessions of earlier runs in folder for this user and server, not watching yet.
+    // Those another KELO has in hand are claimed by none (SessionLocks::claim); the rest stay claimed until
+    // tookUp has watched what it takes up.
+    static std::shared_ptr<TakeUp> takeUp(const QString &folder, const QString &userId, const QString &server,
+        const QSet<QString> &watching, GatewayPort &gateway, SessionLocks &locks);
+    // On the main thread: what the take-up found goes to the gateway and is watched, or is told.
+    void tookUp(const TakeUp &found, const EndSession &endSession);
+    void tellUnreadable(const Record &record, const QString &journal);
     // Off the main thread, in the order asked.
     void writeLater(const QString &path, const QByteArray &bytes);
     void removeLater(const QString &path, const QString &forgetJournalOf = QString());
     // A session of an earlier run ended at this start, told to the instructor.
     void tellResumedEnded(const Record &record, int keptVotes);
     void tellLiveEnded(const Record &record, int keptVotes);
+    // The live sessions of this user and server that another program holds, told once each.
+    void tellOpenElsewhere(const QList<Record> &records);
     void check();
     // Kept votes of an earlier run the gateway did not take, told to the instructor (name: the session's).
     void tellNotSent(int votes, const QString &name);
@@ -235,5 +278,11 @@ private:
     QHash<QString, Watched> m_watched;
     QStringList m_notWritten; // left sessions whose record could not be written
     QSet<QString> m_notLive; // live sessions closed or left: never written down as live again
+    QSet<QString> m_toldOpenElsewhere;
+    QSet<QString> m_toldUnreadable; // told once a run
+    bool m_endingOnSignal = false;
+    int m_takeUpsUnderWay = 0; // resume()s whose found sessions are not watched yet
+    // Shared with the writes queued off the main thread, which may outlive this object.
+    const std::shared_ptr<SessionLocks> m_locks;
     QTimer m_timer;
 };

@@ -106,13 +106,17 @@ bool TWCreateQuizzingSessionViewModel::validate()
 
 QString TWCreateQuizzingSessionViewModel::proposedQuizName(qint64 quizCount)
 {
-    // In another language than American English the date is the language's own short date, whole: a German
-    // instructor reads 15.12.26, not 12/15/2026.
-    const QLocale locale;
+    // Outside American English's date format the date is the desktop's own short date, whole, as the course
+    // dates are written and read: a German instructor reads 15.12.26, not 12/15/2026, and so does one whose
+    // language is English or C with German dates set.
+    const TWDateConventions conventions = TWDateFormatter().conventions();
     const QDate today = VantryDate::now().toQDateTime().toLocalTime().date();
-    const QString date = TWDateFormatter::writesAmericanDates(locale)
+    // The short date as the desktop's date format writes it: ISO where the C library's LC_TIME writes ISO.
+    TWDateFormatter shortDate;
+    shortDate.setDateStyle(TWDateFormatter::Style::Short);
+    const QString date = TWDateFormatter::writesAmericanDates(conventions)
         ? today.toString(QString::fromLatin1(kProposedQuizDateFormat))
-        : locale.toString(today, QLocale::ShortFormat);
+        : shortDate.stringFromDate(today.startOfDay());
     return QString::fromLatin1(kProposedQuizNameFormat)
         .replace(QStringLiteral("%ld"), QString::number(quizCount + 1))
         .replace(QStringLiteral("%@"), date);

@@ -6,6 +6,7 @@
 #include "frame/UnknownOutcome.h"
 #include "live/AnswerCountMerge.h"
 #include "live/ParticipantNotifications.h"
+#include "results/ResultsGradingNotifications.h"
 #include "results/TWExportModel.h"
 
 #include "frame/TWDependencyResolver.h"
@@ -839,29 +840,40 @@ void TWQuizzingSessionModel::sendGrades(
     const JsonListPtr correct = adapter->correctAnswers();
     const JsonDictPtr scores = adapter->scores();
     auto request = std::make_shared<QuestionGradeUpdateRequest>(correct, false, scores);
+    const std::shared_ptr<FacilitatorSocketApi> socketApi = m_socketApi.lock();
+    const bool overSocket = socketApi != nullptr;
     auto completion = MainQueue::bound(this,
-        [this, question, adapter, questionId, correct, scores](const RestResult &, const VantryError &error) {
+        [this, question, adapter, questionId, correct, scores, overSocket](
+            const RestResult &, const VantryError &error) {
             endRequest();
             const QString key = QStringLiteral("updateQuestionGrades ") + questionId.description();
-            if (OutcomeUnknown::isOutcomeUnknown(error)) {
+            if (OutcomeUnknown::isOutcomeUnknown(error) && overSocket) {
                 // The service may hold the grade already; sent again (the same grade changes nothing twice).
                 againLater(key, QStringLiteral("grade question"),
                     [this, question, adapter] { sendGrades(question, adapter); });
                 return;
             }
             settle(key);
+            if (OutcomeUnknown::isOutcomeUnknown(error)) {
+                // Unknown over the service's requests only once they tried it as often as they may: sent
+                // again from here, it would go outside the order of the question's changes and never stop.
+                // It may or may not be stored: the instructor is told so, to grade again.
+                reportFailure(error, __LINE__, "updateQuestionGrades", kGradeNotConfirmedMessage);
+                return;
+            }
             if (error) {
                 reportFailure(error, __LINE__, "updateQuestionGrades", kCouldNotChangeAnswerMessage);
                 return;
             }
             questionGradesDidUpdate(questionId, correct, scores);
         });
-    if (const std::shared_ptr<FacilitatorSocketApi> socketApi = m_socketApi.lock()) {
+    if (socketApi) {
         beginRequest();
         socketApi->gradeQuestion(request, questionId, completion);
     } else if (api) {
         beginRequest();
-        api->gradeQuestion(request, questionId, completion);
+        api->gradeQuestion(
+            request, questionId, m_sessionId ? m_sessionId->description() : QString(), completion);
     } else {
         qCWarning(lcKeloQuizzing) << "A grade cannot be sent without a service";
     }

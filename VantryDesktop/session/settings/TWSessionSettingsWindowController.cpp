@@ -1,6 +1,5 @@
 #include "session/settings/TWSessionSettingsWindowController.h"
 
-#include "frame/UnknownOutcome.h"
 #include "session/SessionLog.h"
 #include "session/SessionTelemetry.h"
 
@@ -371,7 +370,9 @@ void TWSessionSettingsWindowController::updateSessionScoreSettings()
         SessionTelemetry::logHttpError(error,
             QString::asprintf("%d %s\n", __LINE__, "updateSessionScoreSettings"),
             sessionId.isEmpty() ? u"missing"_s : sessionId);
-        TWWindowControllerBase::showErrorWithMessage(localized(kFailedToUpdateScoringSettingsMessage));
+        TWWindowControllerBase::showErrorWithMessage(
+            localized(OutcomeUnknown::isOutcomeUnknown(error) ? kScoringSettingsNotConfirmedMessage
+                                                              : kFailedToUpdateScoringSettingsMessage));
     };
     if (!m_restApi) {
         failed(VantryError());
@@ -380,16 +381,9 @@ void TWSessionSettingsWindowController::updateSessionScoreSettings()
     m_restApi->updateSessionScoreSettingsWithSessionId(RestPathIdentifier(sessionId),
         m_model->scoringSettings(), m_model->updateExistingScores(),
         MainQueue::bound(this, [this, failed](const RestResult &, const VantryError &error) {
-            if (OutcomeUnknown::isOutcomeUnknown(error)) {
-                // The service may hold the settings already; the same settings again change nothing.
-                qCWarning(lcKeloSession, "The scoring settings got no answer; sent again");
-                if (!m_scoreSettingsResend)
-                    m_scoreSettingsResend
-                        = std::make_unique<UnknownOutcome::Resend>(u"update session score settings"_s);
-                m_scoreSettingsResend->after(this, [this] { updateSessionScoreSettings(); });
-                return;
-            }
-            m_scoreSettingsResend.reset();
+            // Unknown only once the request layer sent them as often as it may: sending them again from here
+            // would hold the session's grades for as long as the window stays open. The instructor is told
+            // that they may or may not be stored, and may save again.
             if (error) {
                 failed(error);
                 return;

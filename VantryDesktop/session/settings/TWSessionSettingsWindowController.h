@@ -10,7 +10,6 @@
 #include "results/window/TWSessionSettingsWindow.h"
 
 #include "alerts/AlertPresenter.h"
-#include "frame/UnknownOutcome.h"
 
 #include <QPointer>
 
@@ -33,6 +32,11 @@ inline constexpr char kOverwriteNoTitle[] = "No";
 inline constexpr char kFailedToUpdateScoringSettingsMessage[]
     = "We failed to update scoring settings for the current session. Please check your network connection "
       "and try again.";
+// The service never answered the settings, however often they were sent: they may be stored or not.
+inline constexpr char kScoringSettingsNotConfirmedMessage[]
+    = "The service did not confirm the scoring settings for the current session: they may or may not have "
+      "been "
+      "saved. Please check your network connection and save them again.";
 // The key paths the two point fields are bound to, and the names their errors go by.
 inline constexpr char kPointsCorrectResponseKeyPath[] = "self.model.scoringSettings.pointsCorrectResponse";
 inline constexpr char kPointsRespondingKeyPath[] = "self.model.scoringSettings.pointsResponding";
@@ -112,6 +116,4 @@ private:
     QLabel *m_errorLabel = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QPushButton *m_saveButton = nullptr;
-    // Settings sent again until the service answers them (in flight meanwhile).
-    std::unique_ptr<UnknownOutcome::Resend> m_scoreSettingsResend;
 };

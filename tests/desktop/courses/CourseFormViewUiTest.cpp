@@ -182,8 +182,8 @@ TEST_F(CourseForm, ANewFormShowsTodayAndHalfAYearOnAndWaitsForItsRequiredFields)
 {
     EXPECT_EQ(view->startDateField()->text(), QStringLiteral("Mar 10, 2026"));
     EXPECT_EQ(view->endDateField()->text(), QStringLiteral("Sep 6, 2026"));
-    EXPECT_EQ(model.startDateString(), QStringLiteral("Mar 10, 2026"));
-    EXPECT_EQ(model.endDateString(), QStringLiteral("Sep 6, 2026"));
+    EXPECT_EQ(model.startDate(), QDate(2026, 3, 10));
+    EXPECT_EQ(model.endDate(), QDate(2026, 9, 6));
     EXPECT_EQ(view->createButton()->text(), QStringLiteral("Create"));
     EXPECT_TRUE(view->descriptionLabel1()->isVisibleTo(view));
     EXPECT_EQ(view->toolbar(), nullptr);
@@ -331,6 +331,17 @@ TEST_F(CourseForm, TypedDatesAreCheckedWithTheirMessages)
             QDate(2026, 10, 1), QDate(2026, 9, 6) },
         { "end a year on", "Mar 10, 2026", "Mar 10, 2027", false, true, {}, "Mar 10, 2026", "Mar 10, 2027",
             QDate(2026, 3, 10), QDate(2027, 3, 10) },
+        { "start five years back", "Mar 10, 2021", "Sep 6, 2026", true, true, {}, "Mar 10, 2021",
+            "Sep 6, 2026", QDate(2021, 3, 10), QDate(2026, 9, 6) },
+        { "start five years and a day back", "Mar 9, 2021", "Sep 6, 2026", true, false,
+            { QStringLiteral("Start date cannot be more than five years before today.") }, "Mar 9, 2021",
+            "Sep 6, 2026", QDate(2026, 3, 10), QDate(2026, 9, 6) },
+        // A year of the Thai Buddhist era (2569 is 2026) is named, whichever date holds it.
+        { "an end in the Buddhist era", "Mar 10, 2026", "Mar 2, 2569", false, false,
+            { QStringLiteral(
+                "End date Mar 2, 2569 looks like a year of the Buddhist calendar: type the date in "
+                "the Gregorian calendar.") },
+            "Mar 10, 2026", "Mar 2, 2569", QDate(2026, 3, 10), QDate(2026, 9, 6) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,11 +381,11 @@ TEST_F(CourseForm, LeavingADateFieldChecksItAndAFailedCheckStopsCreate)
     ASSERT_EQ(posts.seen.size(), 1);
     EXPECT_EQ(posts.seen.first().object, view);
     EXPECT_TRUE(posts.seen.first().userInfo.isEmpty());
-    EXPECT_EQ(model.endDateString(), QStringLiteral("Dec 1, 2026"));
+    EXPECT_EQ(model.endDate(), QDate(2026, 12, 1));
 
     // Emptied, the start is the window's to report.
     type(view->startDateField(), QString());
-    EXPECT_EQ(model.startDateString(), QString());
+    EXPECT_EQ(model.startDate(), QDate());
     EXPECT_FALSE(view->createButton()->isEnabled());
 }
 
@@ -388,12 +399,17 @@ TEST_F(CourseForm, ARefusedDateStaysAsTypedWithItsReasonAndKeepsTheKeys)
         bool endField;
         const char *typed;
         const char *message;
+        // What the reader says beside the message, where the text comes close to a date.
+        const char *why = "";
     };
     const Case cases[] = {
         { "no start date", false, "foo", "Start date must be a valid date." },
         { "a start a year and a day on", false, "Mar 11, 2027",
             "Start date cannot be more than one year from today." },
-        { "no end date", true, "Sep 31, 2026", "End date must be a valid date." },
+        { "a start five years and a day back", false, "Mar 9, 2021",
+            "Start date cannot be more than five years before today." },
+        { "no end date", true, "Sep 31, 2026", "End date must be a valid date.",
+            " That day does not exist." },
         { "an end before the start", true, "Mar 9, 2026", "End date must be after start date." },
         { "an end a year and a day on", true, "Mar 11, 2027",
             "End date cannot be more than one year from today." },
@@ -406,12 +422,12 @@ TEST_F(CourseForm, ARefusedDateStaysAsTypedWithItsReasonAndKeepsTheKeys)
         EXPECT_EQ(alertMessages().mid(shown), QStringList { text(c.message) });
         EXPECT_EQ(QApplication::focusWidget(), field) << "the keys come back to the refused field";
         EXPECT_EQ(field->text(), text(c.typed));
-        EXPECT_EQ(reasonBeside(field), text(c.message));
+        EXPECT_EQ(reasonBeside(field), text(c.message) + text(c.why));
         EXPECT_EQ(
             view->startDateField()->text(), c.endField ? QStringLiteral("Mar 10, 2026") : text(c.typed));
         EXPECT_EQ(view->endDateField()->text(), c.endField ? text(c.typed) : QStringLiteral("Sep 6, 2026"));
-        EXPECT_EQ(model.startDateString(), QStringLiteral("Mar 10, 2026"));
-        EXPECT_EQ(model.endDateString(), QStringLiteral("Sep 6, 2026"));
+        EXPECT_EQ(model.startDate(), QDate(2026, 3, 10));
+        EXPECT_EQ(model.endDate(), QDate(2026, 9, 6));
         EXPECT_EQ(view->startPickerDate().date(), QDate(2026, 3, 10));
         EXPECT_EQ(view->endPickerDate().date(), QDate(2026, 9, 6));
 
@@ -419,7 +435,7 @@ TEST_F(CourseForm, ARefusedDateStaysAsTypedWithItsReasonAndKeepsTheKeys)
         EXPECT_FALSE(view->validateDateFields());
         EXPECT_EQ(alertMessages().mid(shown), (QStringList { text(c.message), text(c.message) }));
         EXPECT_EQ(field->text(), text(c.typed));
-        EXPECT_EQ(model.endDateString(), QStringLiteral("Sep 6, 2026"));
+        EXPECT_EQ(model.endDate(), QDate(2026, 9, 6));
 
         // Mended, the reason goes.
         typeAndTab(field, c.endField ? QStringLiteral("Sep 6, 2026") : QStringLiteral("Mar 10, 2026"));
@@ -437,10 +453,11 @@ TEST_F(CourseForm, AStartPastTheEndLeavesTheEndAsTypedForTheSaveToAsk)
         const char *end;
         QStringList alertsTypingTheEnd;
         const char *message;
+        const char *why = "";
     };
     const Case cases[] = {
         { "a refused end", "Sep 31, 2026", { QStringLiteral("End date must be a valid date.") },
-            "End date must be a valid date." },
+            "End date must be a valid date.", " That day does not exist." },
         { "a taken end overtaken", "Sep 6, 2026", {}, "End date must be after start date." },
     };
     for (const Case &c : cases) {
@@ -456,10 +473,10 @@ TEST_F(CourseForm, AStartPastTheEndLeavesTheEndAsTypedForTheSaveToAsk)
         typeAndTab(view->startDateField(), QStringLiteral("Oct 1, 2026"));
         EXPECT_EQ(view->startDateField()->text(), QStringLiteral("Oct 1, 2026"));
         EXPECT_EQ(view->endDateField()->text(), text(c.end));
-        EXPECT_EQ(reasonBeside(view->endDateField()), text(c.message));
+        EXPECT_EQ(reasonBeside(view->endDateField()), text(c.message) + text(c.why));
         EXPECT_EQ(alertMessages().mid(shown), c.alertsTypingTheEnd)
             << "the start says nothing of the end aloud";
-        EXPECT_EQ(model.endDateString(), QStringLiteral("Sep 6, 2026"));
+        EXPECT_EQ(model.endDate(), QDate(2026, 9, 6));
         EXPECT_EQ(view->endPickerDate().date(), QDate(2026, 9, 6));
 
         // The Save asks about the end, as typed, and sends nothing.
@@ -468,14 +485,14 @@ TEST_F(CourseForm, AStartPastTheEndLeavesTheEndAsTypedForTheSaveToAsk)
         EXPECT_TRUE(posts.seen.isEmpty());
         EXPECT_FALSE(view->validateDateFields());
         EXPECT_EQ(view->endDateField()->text(), text(c.end));
-        EXPECT_EQ(model.endDateString(), QStringLiteral("Sep 6, 2026"));
+        EXPECT_EQ(model.endDate(), QDate(2026, 9, 6));
 
         // Put right, the reason goes and the Save sends the end typed.
         typeAndTab(view->endDateField(), QStringLiteral("Oct 20, 2026"));
         EXPECT_EQ(reasonBeside(view->endDateField()), QString());
         view->create();
         EXPECT_EQ(posts.seen.size(), 1);
-        EXPECT_EQ(model.endDateString(), QStringLiteral("Oct 20, 2026"));
+        EXPECT_EQ(model.endDate(), QDate(2026, 10, 20));
         typeAndTab(view->endDateField(), QStringLiteral("Sep 6, 2026"));
         EXPECT_EQ(alertMessages().last(), QStringLiteral("End date must be after start date."));
     }
@@ -530,7 +547,7 @@ TEST_F(CourseForm, EveryLanguageTakesItsEverydayDatesAndKeepsARefusedOneAsTyped)
         const QString written = formatter->stringFromDate(kept.startOfDay());
         end->setText(written);
         ASSERT_TRUE(view->validateDateFields()) << written.toStdString();
-        ASSERT_EQ(model.endDateString(), written);
+        ASSERT_EQ(model.endDate(), kept);
 
         const qsizetype shown = alerts.alerts().size();
         for (const QString &refused : { QStringLiteral("31/31/31"), QStringLiteral("someday") }) {
@@ -538,18 +555,27 @@ TEST_F(CourseForm, EveryLanguageTakesItsEverydayDatesAndKeepsARefusedOneAsTyped)
             emit end->textEdited(refused);
             EXPECT_FALSE(view->validateDateFields());
             EXPECT_EQ(end->text(), refused);
-            EXPECT_EQ(reasonBeside(end), QStringLiteral("End date must be a valid date."));
-            EXPECT_EQ(model.endDateString(), written);
+            EXPECT_TRUE(reasonBeside(end).startsWith(QStringLiteral("End date must be a valid date.")));
+            EXPECT_EQ(model.endDate(), kept);
             EXPECT_EQ(view->endPickerDate().date(), kept);
         }
         EXPECT_EQ(alerts.alerts().size(), shown + 2);
 
-        for (const QString &typed : EverydayDates::everydayForms(language, typedDay)) {
+        for (const QString &typed : EverydayDates::takenForms(language, typedDay)) {
             end->setText(typed);
             emit end->textEdited(typed);
             EXPECT_TRUE(view->validateDateFields()) << typed.toStdString();
             EXPECT_EQ(view->endPickerDate().date(), typedDay) << typed.toStdString();
-            EXPECT_EQ(model.endDateString(), formatter->stringFromDate(typedDay.startOfDay()));
+            EXPECT_EQ(model.endDate(), typedDay) << typed.toStdString();
+        }
+        // Two digits where the year comes first and whole are refused, and the reader's reason said.
+        if (EverydayDates::writesYearFirstAndWhole(language.dateFormat(QLocale::ShortFormat))) {
+            const QString twoDigits = EverydayDates::everydayForms(language, typedDay, { false }).first();
+            end->setText(twoDigits);
+            emit end->textEdited(twoDigits);
+            EXPECT_FALSE(view->validateDateFields()) << twoDigits.toStdString();
+            EXPECT_TRUE(reasonBeside(end).contains(u"writes the year with four digits"))
+                << twoDigits.toStdString();
         }
     }
 }
@@ -559,6 +585,9 @@ TEST_F(CourseForm, TheStartCalendarCoversTheMondayRowUntilADateIsPicked)
     view->meetingTimeButton(0)->setChecked(true);
     QTest::mouseClick(view->startDateField(), Qt::LeftButton);
     EXPECT_TRUE(view->startDatePicker()->isVisible());
+    // It offers the days a start takes: five years back to a year on.
+    EXPECT_EQ(view->startDatePicker()->minimumDate(), QDate(2021, 3, 10));
+    EXPECT_EQ(view->startDatePicker()->maximumDate(), QDate(2027, 3, 10));
     EXPECT_FALSE(view->meetingTimeButton(0)->isVisible());
     EXPECT_FALSE(view->weekdayLabel(0)->isVisible());
     EXPECT_FALSE(view->meetingTimeSelectionDatePicker(0)->isVisible());
@@ -568,7 +597,7 @@ TEST_F(CourseForm, TheStartCalendarCoversTheMondayRowUntilADateIsPicked)
     EXPECT_TRUE(view->meetingTimeButton(0)->isVisible());
     EXPECT_TRUE(view->meetingTimeSelectionDatePicker(0)->isVisible());
     EXPECT_EQ(view->startDateField()->text(), QStringLiteral("Apr 2, 2026"));
-    EXPECT_EQ(model.startDateString(), QStringLiteral("Apr 2, 2026"));
+    EXPECT_EQ(model.startDate(), QDate(2026, 4, 2));
 
     QTest::mouseClick(view->endDateField(), Qt::LeftButton);
     EXPECT_TRUE(view->endDatePicker()->isVisible());
@@ -576,7 +605,7 @@ TEST_F(CourseForm, TheStartCalendarCoversTheMondayRowUntilADateIsPicked)
     EXPECT_EQ(view->endDatePicker()->maximumDate(), QDate(2027, 3, 10));
     emit view->endDatePicker()->clicked(QDate(2026, 6, 30));
     EXPECT_FALSE(view->endDatePicker()->isVisible());
-    EXPECT_EQ(model.endDateString(), QStringLiteral("Jun 30, 2026"));
+    EXPECT_EQ(model.endDate(), QDate(2026, 6, 30));
 
     // Typing into the start field closes its calendar.
     QTest::mouseClick(view->startDateField(), Qt::LeftButton);
@@ -719,8 +748,8 @@ TEST_F(CourseForm, TheEditLoadFillsTheFormAndTheModelsDates)
     EXPECT_EQ(view->startDateField()->text(), QStringLiteral("Jan 12, 2026"));
     EXPECT_EQ(view->endDateField()->text(), QStringLiteral("May 8, 2026"));
     // A save that skips the date checks reads these: they are the course's, not a new form's.
-    EXPECT_EQ(model.startDateString(), QStringLiteral("Jan 12, 2026"));
-    EXPECT_EQ(model.endDateString(), QStringLiteral("May 8, 2026"));
+    EXPECT_EQ(model.startDate(), QDate(2026, 1, 12));
+    EXPECT_EQ(model.endDate(), QDate(2026, 5, 8));
 
     const QList<int> checked = { 2, 4 };
     for (int day = 0; day < 7; ++day) {
@@ -745,6 +774,157 @@ TEST_F(CourseForm, TheEditLoadReadsDatesPast2038)
     EXPECT_TRUE(view->meetingTimeButton(4)->isChecked()); // a Friday
 }
 
+// An edited course that started long ago passes the checks with its own start, and its calendar reaches
+// back to it; another start as far back is refused.
+TEST_F(CourseForm, AnEditedCoursesOwnStartFarBackPassesTheChecks)
+{
+    openForEditing(course({ { text(COURSE_START_DATE_KEY), local(2003, 1, 6, 9, 30).toSecsSinceEpoch() },
+        { text(COURSE_END_DATE_KEY), local(2026, 5, 8).toSecsSinceEpoch() } }));
+    EXPECT_EQ(view->startDateField()->text(), QStringLiteral("Jan 6, 2003"));
+    EXPECT_TRUE(view->validateDateFields());
+    EXPECT_EQ(alertMessages(), QStringList());
+    EXPECT_EQ(model.startDate(), QDate(2003, 1, 6));
+    QTest::mouseClick(view->startDateField(), Qt::LeftButton);
+    EXPECT_EQ(view->startDatePicker()->minimumDate(), QDate(2003, 1, 6));
+    view->closeCalendars();
+
+    view->startDateField()->setText(QStringLiteral("Jan 5, 2003"));
+    EXPECT_FALSE(view->validateDateFields());
+    EXPECT_EQ(alertMessages(),
+        QStringList { QStringLiteral("Start date cannot be more than five years before today.") });
+    EXPECT_EQ(model.startDate(), QDate(2003, 1, 6));
+}
+
+// A course an earlier fault stored with a Persian year read as a Gregorian one (1405 for 2027) is still saved
+// unchanged: its own dates are not refused for the calendar their year looks like.
+TEST_F(CourseForm, AnEditedCoursesOwnDatesInAnotherCalendarsYearsPassTheChecks)
+{
+    QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
+    openForEditing(course({ { text(COURSE_START_DATE_KEY), local(1405, 11, 15).toSecsSinceEpoch() },
+        { text(COURSE_END_DATE_KEY), local(1406, 3, 31).toSecsSinceEpoch() } }));
+    EXPECT_TRUE(view->validateDateFields());
+    EXPECT_EQ(alertMessages().join(u'|').toStdString(), "");
+    EXPECT_EQ(model.startDate(), QDate(1405, 11, 15));
+    EXPECT_EQ(model.endDate(), QDate(1406, 3, 31));
+}
+
+// Every day the start calendar of an edited course offers is one the checks take: a day picked there is never
+// refused by the Save that follows.
+TEST_F(CourseForm, EveryDayTheStartCalendarOffersIsTakenByTheChecks)
+{
+    openForEditing(course({ { text(COURSE_START_DATE_KEY), local(2003, 1, 6, 9, 30).toSecsSinceEpoch() },
+        { text(COURSE_END_DATE_KEY), local(2026, 5, 8).toSecsSinceEpoch() } }));
+    QTest::mouseClick(view->startDateField(), Qt::LeftButton);
+    ASSERT_TRUE(view->startDatePicker()->isVisible());
+    const QDate picked = view->startDatePicker()->minimumDate().addDays(1);
+    emit view->startDatePicker()->clicked(picked);
+    ASSERT_EQ(model.startDate(), picked);
+
+    EXPECT_TRUE(view->validateDateFields()) << "picked " << picked.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(alertMessages().join(u'|').toStdString(), "");
+    EXPECT_EQ(model.startDate(), picked);
+}
+
+// A day the form itself wrote into a field is the day it holds: a language that writes two-digit years never
+// reads it again a century on. Here an edited German course of 1975 has its end moved by a fortnight.
+TEST_F(CourseForm, ADayTheFormWroteIsNotReadAgainInAnotherCentury)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    openForEditing(course({ { text(COURSE_START_DATE_KEY), local(1975, 2, 1, 9, 30).toSecsSinceEpoch() },
+        { text(COURSE_END_DATE_KEY), local(1975, 6, 30, 12, 0).toSecsSinceEpoch() } }));
+    ASSERT_EQ(view->endDateField()->text(), QStringLiteral("30.06.75"));
+
+    view->endDateField()->setText(QStringLiteral("14.07.1975"));
+    ASSERT_TRUE(view->validateDateFields());
+    ASSERT_EQ(model.endDate(), QDate(1975, 7, 14));
+    // The check wrote the end in the language's own form; the Save checks again.
+    EXPECT_TRUE(view->validateDateFields())
+        << "the end now reads " << view->endDateField()->text().toStdString();
+    EXPECT_EQ(alertMessages().join(u'|').toStdString(), "");
+    EXPECT_EQ(model.endDate(), QDate(1975, 7, 14));
+}
+
+// A year of another calendar is named in the reason however it is written: a Thai Buddhist-era year with the
+// two digits the Thai short date writes, and a day that only the other calendar's month has. Today is
+// 10 March 2026: 10 March 2569 of the Buddhist era, 19 Esfand 1404 of the Persian calendar.
+TEST_F(CourseForm, AYearOfAnotherCalendarIsNamedHoweverItIsWritten)
+{
+    struct Row {
+        QLocale locale;
+        bool endField;
+        const char *typed;
+        const char *calendar;
+    };
+    const QLocale thai(QLocale::Thai, QLocale::Thailand);
+    const QLocale persian(QLocale::Persian, QLocale::Iran);
+    const Row rows[] = {
+        // As the Thai short date ("d/M/yy") writes a year: 69 for 2569, today's.
+        { thai, false, "10/3/69", "Buddhist" },
+        { thai, true, "10/9/69", "Buddhist" },
+        // The 31st of Tir, Shahrivar and Ordibehesht: no Gregorian April, June or February has it.
+        { persian, false, "1404/4/31", "Persian" },
+        { persian, false, "1404/6/31", "Persian" },
+        { persian, false, "1404/2/31", "Persian" },
+        // 29 February of 2571 (2028, a leap year); read as the Gregorian 2571, which is none.
+        { thai, true, "29/2/2571", "Buddhist" },
+    };
+    for (const Row &row : rows) {
+        const QString typed = QString::fromUtf8(row.typed);
+        SCOPED_TRACE(row.locale.name().toStdString() + (row.endField ? " end " : " start ") + row.typed);
+        QLocale::setDefault(row.locale);
+        // The other date, as this language writes it: today's start, or half a year on.
+        view->startDateField()->setText(
+            TWDateFormatter::courseDateFormatter()->stringFromDate(local(2026, 3, 10)));
+        view->endDateField()->setText(
+            TWDateFormatter::courseDateFormatter()->stringFromDate(local(2026, 9, 6)));
+        QLineEdit *field = row.endField ? view->endDateField() : view->startDateField();
+        field->setText(typed);
+        const qsizetype shown = alerts.alerts().size();
+        EXPECT_FALSE(view->validateDateFields());
+        const QString reason = QStringLiteral(
+            "%1 date %2 looks like a year of the %3 calendar: type the date in the Gregorian calendar.")
+                                   .arg(row.endField ? QStringLiteral("End") : QStringLiteral("Start"), typed,
+                                       QString::fromLatin1(row.calendar));
+        EXPECT_EQ(alertMessages().mid(shown).join(u'|').toStdString(), reason.toStdString());
+        EXPECT_EQ(field->text(), typed);
+    }
+}
+
+// A two-digit year stands for the Buddhist era only where people count it: a German "80" is 1980, and its
+// start is refused for lying years back, not for a calendar the instructor never used.
+TEST_F(CourseForm, ATwoDigitYearIsNamedForTheBuddhistEraOnlyWherePeopleCountIt)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const struct {
+        const char *typed;
+        const char *reason;
+    } rows[] = {
+        { "1.2.80", "Start date cannot be more than five years before today." },
+        { "1.2.69", "Start date cannot be more than one year from today." },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed);
+        view->startDateField()->setText(QString::fromLatin1(row.typed));
+        const qsizetype shown = alerts.alerts().size();
+        EXPECT_FALSE(view->validateDateFields());
+        EXPECT_EQ(alertMessages().mid(shown), QStringList { QString::fromLatin1(row.reason) });
+    }
+}
+
+// A day picked in the calendar was typed by no one: an edited course stored with a Persian year read as a
+// Gregorian one offers days of that year, and the checks take them.
+TEST_F(CourseForm, ADayPickedInTheCalendarIsNotNamedForAnotherCalendar)
+{
+    openForEditing(course({ { text(COURSE_START_DATE_KEY), local(1405, 11, 15).toSecsSinceEpoch() },
+        { text(COURSE_END_DATE_KEY), local(1406, 3, 31).toSecsSinceEpoch() } }));
+    QTest::mouseClick(view->startDateField(), Qt::LeftButton);
+    ASSERT_EQ(view->startDatePicker()->minimumDate(), QDate(1405, 11, 15));
+    emit view->startDatePicker()->clicked(QDate(1405, 11, 16));
+    EXPECT_TRUE(view->validateDateFields());
+    EXPECT_EQ(alertMessages().join(u'|').toStdString(), "");
+    EXPECT_EQ(model.startDate(), QDate(1405, 11, 16));
+}
+
 TEST_F(CourseForm, ACourseWithoutDatesLoadsEmptyDatesThatTheChecksPass)
 {
     openForEditing(course({ { text(COURSE_COURSE_ID_KEY), QStringLiteral("AST-101") },
@@ -753,17 +933,17 @@ TEST_F(CourseForm, ACourseWithoutDatesLoadsEmptyDatesThatTheChecksPass)
     EXPECT_EQ(view->termField()->text(), QStringLiteral("Fall 2026"));
     EXPECT_EQ(view->startDateField()->text(), QString());
     EXPECT_EQ(view->endDateField()->text(), QString());
-    EXPECT_EQ(model.startDateString(), QString());
-    EXPECT_EQ(model.endDateString(), QString());
+    EXPECT_EQ(model.startDate(), QDate());
+    EXPECT_EQ(model.endDate(), QDate());
     EXPECT_TRUE(view->validateDateFields());
     EXPECT_TRUE(alerts.alerts().isEmpty());
 
     // A click on an empty date fills it with the default again.
     QTest::mouseClick(view->startDateField(), Qt::LeftButton);
     EXPECT_EQ(view->startDateField()->text(), QStringLiteral("Mar 10, 2026"));
-    EXPECT_EQ(model.startDateString(), QStringLiteral("Mar 10, 2026"));
+    EXPECT_EQ(model.startDate(), QDate(2026, 3, 10));
     QTest::mouseClick(view->endDateField(), Qt::LeftButton);
-    EXPECT_EQ(model.endDateString(), QStringLiteral("Sep 6, 2026"));
+    EXPECT_EQ(model.endDate(), QDate(2026, 9, 6));
 }
 
 TEST_F(CourseForm, FreezingDisablesEveryControlAndTurnsTheLinksBlack)

@@ -10,6 +10,7 @@
 #include "courses/window/TWCourseSaveModel.h"
 #include "courses/window/TWCreateCourseWindowController.h"
 #include "frame/ServerEnvironments.h"
+#include "widgets/TWDateFormatter.h"
 #include "widgets/TWNumericFieldCheck.h"
 #include "widgets/TWPollingTimerFormatter.h"
 #include "widgets/TWProgressIndicatorView.h"
@@ -25,6 +26,8 @@
 #include "doubles/ScriptedAlertPresenter.h"
 #include "doubles/SimulatedTimers.h"
 #include "notifications/NotificationCenter.h"
+#include "service/OutcomeRules.h"
+#include "service/RestChangesInFlight.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -42,9 +45,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrlQuery>
 #include <QWindow>
@@ -187,6 +192,27 @@ public:
         return waitUntil([this] { return !window->isFrozen(); });
     }
 
+    // What a Save of a date field holding typed did, the alerts counted from shown: without a reason, the
+    // service got the course with the day sent (milliseconds) under its key; with one, the Save said that
+    // alone and sent nothing, and the field keeps the text with the keys back in it.
+    void expectSentOrRefused(
+        QLineEdit *field, const QString &typed, qint64 sent, const char *reason, qsizetype shown)
+    {
+        const QString key = field == form->endDateField() ? u"endDate"_s : u"startDate"_s;
+        if (reason == nullptr) {
+            ASSERT_TRUE(waitUntil([&] { return service.requests(u"PUT"_s, kSavePath).size() == 1; }));
+            EXPECT_EQ(alertTexts(shown), QStringList());
+            EXPECT_EQ(sentMap().value(key).toInteger(), sent);
+            ASSERT_TRUE(saveEnded());
+        } else {
+            EXPECT_EQ(alertTexts(shown), QStringList { QString::fromUtf8(reason) });
+            EXPECT_FALSE(window->isFrozen());
+            EXPECT_TRUE(service.requests(u"PUT"_s, kSavePath).isEmpty());
+            EXPECT_EQ(field->text(), typed);
+            EXPECT_EQ(QApplication::focusWidget(), field) << "the keys are back in the refused date";
+        }
+    }
+
     FakeService service;
     SignedInResolver signedIn;
     FakeGatewayPort gateway;
@@ -239,12 +265,12 @@ TEST_F(CourseWindow, ChecksRunInTheirOrderAndOnlyTheFirstFailureIsShown)
             nullptr, kCourseNameRequiredMessage },
         { "no dates",
             [](CourseWindow &t) {
-                t.window->model()->setStartDateString(QString());
-                t.window->model()->setEndDateString(QString());
+                t.window->model()->setStartDate(QDate());
+                t.window->model()->setEndDate(QDate());
             },
             false, nullptr, kStartDateRequiredMessage },
-        { "no end date", [](CourseWindow &t) { t.window->model()->setEndDateString(QString()); }, false,
-            nullptr, kEndDateRequiredMessage },
+        { "no end date", [](CourseWindow &t) { t.window->model()->setEndDate(QDate()); }, false, nullptr,
+            kEndDateRequiredMessage },
         { "too many points and no course name",
             [&points](CourseWindow &t) {
                 points("600", "500")(t);
@@ -549,7 +575,12 @@ TEST_F(CourseWindow, AFailedSaveKeepsTheWindowItsValuesAndTheOpenersCourse)
         { 422, text(kCourseInstitutionCannotBeSelectedTitle),
             text(kInstitutionRegionMessageFormat).arg(ServerEnvironments::supportEmailAddress()), 0 },
         { 500, text(kFailedToEditCourseMessage), QString(), 1 },
+        // A gateway's 504 to every try: let go by the request layer, told as not confirmed, not sent again.
+        { 504, text(kCourseEditNotConfirmedMessage), QString(), 1 },
     };
+    OutcomeRules::setPause(
+        [](std::chrono::milliseconds, const std::function<void()> &step) { QTimer::singleShot(0, step); });
+    const auto restorePause = qScopeGuard([] { OutcomeRules::setPause({}); });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status);
         const JsonDictPtr opened = course();
@@ -577,6 +608,10 @@ TEST_F(CourseWindow, AFailedSaveKeepsTheWindowItsValuesAndTheOpenersCourse)
         EXPECT_EQ(opened->value(text(COURSE_SETTINGS_KEY)).toDictionary(), settings);
         EXPECT_EQ(settings->value(text(kCourseSettingsPollingTimerTypeKey)).toString(), u"UP"_s);
         EXPECT_EQ(settings->size(), 2);
+        EXPECT_TRUE(waitUntil([] { return RestChangesInFlight::count() == 0; })) << "still sending";
+        EXPECT_EQ(
+            service.requests(u"PUT"_s, kSavePath).size(), c.status == 504 ? OutcomeRules::kChangeTries : 1);
+        service.clearRequests();
         window.reset();
     }
 }
@@ -803,7 +838,7 @@ TEST_F(CourseWindow, ADateMoreThanAYearAheadIsRefusedWithItsReasonFromEveryPane)
         EXPECT_EQ(alertTexts(shown), QStringList { text(c.message) });
         EXPECT_EQ(field->text(), u"Mar 11, 2027"_s);
         EXPECT_EQ(form->endDateField()->text(), c.endField ? u"Mar 11, 2027"_s : u"May 8, 2026"_s);
-        EXPECT_EQ(window->model()->endDateString(), u"May 8, 2026"_s) << "a refused date moves nothing";
+        EXPECT_EQ(window->model()->endDate(), QDate(2026, 5, 8)) << "a refused date moves nothing";
         EXPECT_EQ(window->currentPane(), form);
         EXPECT_FALSE(window->isFrozen());
         QTest::qWait(100);
@@ -846,6 +881,170 @@ TEST_F(CourseWindow, AnUntouchedLoadedDateFarAheadIsSentBackAsItWasLoaded)
         EXPECT_EQ(alertTexts(), QStringList());
         EXPECT_EQ(form->endDateField()->text(), u"Jun 30, 2028"_s);
         EXPECT_EQ(sentMap().value(u"endDate"_s).toInteger(), end * 1000);
+        ASSERT_TRUE(saveEnded());
+        window.reset();
+    }
+}
+
+// A new course's start as a desktop of each language types it, through the Save: the service holds the day
+// meant, or nothing is sent and the text stays with its reason, the keys back in the field. Today is 10
+// March 2026: a start is taken back to 10 March 2021. A four-digit year more than fifty years back is never
+// stored a century on, and a year of another calendar is named. The date format is the desktop's own,
+// which may be set apart from its language: each row names both.
+TEST_F(CourseWindow, ATypedDateReachesTheServiceAsTheDayMeantOrIsRefusedWithItsReason)
+{
+    struct Row {
+        const char *language;
+        const char *dateFormat;
+        const char *typed; // UTF-8
+        QDate meant;
+        // The reason the Save refuses the text for; none when the day meant is sent.
+        const char *reason = nullptr;
+        bool endField = false;
+    };
+    const char *const tooEarly = "Start date cannot be more than five years before today.";
+    const Row rows[] = {
+        { "en_US", "en_US", "Feb 3, 2027", QDate(2027, 2, 3) },
+        { "en_US", "en_US", "2/3/27", QDate(2027, 2, 3) },
+        { "en_US", "en_US", "Mar 10, 2021", QDate(2021, 3, 10) },
+        { "en_US", "en_US", "Mar 9, 2021", QDate(2021, 3, 9), tooEarly },
+        { "en_US", "en_US", "Jan 6, 2003", QDate(2003, 1, 6), tooEarly },
+        { "de_DE", "de_DE", "3.2.2027", QDate(2027, 2, 3) },
+        { "de_DE", "de_DE", "03.02.27", QDate(2027, 2, 3) },
+        { "de_DE", "de_DE", "01.02.1975", QDate(1975, 2, 1), tooEarly },
+        { "de_DE", "de_DE", "01.02.0999", QDate(999, 2, 1), "Start date must be a valid date." },
+        { "ko_KR", "ko_KR", "2027. 2. 3.", QDate(2027, 2, 3) },
+        { "ko_KR", "ko_KR", "1975. 2. 3.", QDate(1975, 2, 3), tooEarly },
+        { "th_TH", "th_TH", "3/2/2027", QDate(2027, 2, 3) },
+        { "th_TH", "th_TH", "3/2/2570", QDate(2027, 2, 3),
+            "Start date 3/2/2570 looks like a year of the Buddhist calendar: type the date in the Gregorian "
+            "calendar." },
+        { "th_TH", "th_TH", "3/2/2570", QDate(2027, 2, 3),
+            "End date 3/2/2570 looks like a year of the Buddhist calendar: type the date in the Gregorian "
+            "calendar.",
+            true },
+        { "fa_IR", "fa_IR", "۲۰۲۷/۲/۳", QDate(2027, 2, 3) },
+        { "fa_IR", "fa_IR", "۱۴۰۵/۱۱/۱۵", QDate(2027, 2, 4),
+            "Start date ۱۴۰۵/۱۱/۱۵ looks like a year of the Persian calendar: type the date in the Gregorian "
+            "calendar." },
+        { "en_GB", "en_GB", "25/8/1448", QDate(2027, 2, 3),
+            "Start date 25/8/1448 looks like a year of the Islamic calendar: type the date in the Gregorian "
+            "calendar." },
+        // A desktop whose date format is set apart from its language reads the numbers in the format's order.
+        { "en_US", "en_GB", "03/02/2027", QDate(2027, 2, 3) },
+        { "en_US", "en_GB", "12/02/2027", QDate(2027, 2, 12) },
+        { "en_US", "en_GB", "13/02/2027", QDate(2027, 2, 13) },
+        { "en_US", "en_GB", "03/02/0027", QDate(27, 2, 3), "Start date must be a valid date." },
+        { "en_US", "en_GB", "03/02/-2027", QDate(2027, 2, 3), "Start date must be a valid date." },
+        { "en_US", "de_DE", "3.2.2027", QDate(2027, 2, 3) },
+        { "en_US", "sv_SE", "2027-02-03", QDate(2027, 2, 3) },
+        { "en_US", "sv_SE", "27-02-03", QDate(2027, 2, 3), "Start date must be a valid date." },
+        { "de_DE", "en_US", "2/3/27", QDate(2027, 2, 3) },
+        { "de_DE", "en_GB", "01/02/1975", QDate(1975, 2, 1), tooEarly },
+        // Typed with the signs of the language's own short date: its order; with neither's, two days refused.
+        { "de_DE", "en_US", "3.2.2027", QDate(2027, 2, 3) },
+        { "en_US", "de_DE", "2/3/2027", QDate(2027, 2, 3) },
+        { "en_US", "en_GB", "03-02-2027", QDate(2027, 2, 3), "Start date must be a valid date." },
+        { "en_US", "en_DK", "2027-02-03", QDate(2027, 2, 3) },
+        { "sv_SE", "sv_SE", "3 feb 2027", QDate(2027, 2, 3) },
+        { "en_GB", "en_GB", "Wednesday, 3 February 2027", QDate(2027, 2, 3) },
+    };
+    for (const Row &row : rows) {
+        const QString typed = QString::fromUtf8(row.typed);
+        SCOPED_TRACE(std::string(row.language) + " / " + row.dateFormat + ": " + row.typed);
+        // The desktop's language, and the date format it set (apart from the language where the row says so).
+        QLocale::setDefault(QLocale(text(row.language)));
+        const TWDateConventions conventions
+            = TWDateConventions::apart(QLocale(text(row.language)), QLocale(text(row.dateFormat)));
+        const TWDateFormatter::ConventionsSource before
+            = TWDateFormatter::setDesktopConventionsSource([conventions] { return conventions; });
+        service.clearRequests();
+        open(nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window->courseWindow()));
+        reply(200, R"({"id":"NEW-1"})");
+        type(form->courseNameField(), u"Astronomy"_s);
+        QLineEdit *field = row.endField ? form->endDateField() : form->startDateField();
+        // The other date is one the form wrote: today for a start, a year on (the last day taken) for an end.
+        if (!row.endField)
+            type(form->endDateField(),
+                TWDateFormatter::courseDateFormatter()->stringFromDate(QDate(2027, 3, 10).startOfDay()));
+        type(field, typed);
+
+        // Left for another field, a refused date has said why already: the Save asks again.
+        const qsizetype shown = alerts.alerts().size();
+        form->createButton()->click();
+        expectSentOrRefused(field, typed, row.meant.startOfDay().toMSecsSinceEpoch(), row.reason, shown);
+        window.reset();
+        TWDateFormatter::setDesktopConventionsSource(before);
+    }
+}
+
+// An edited course keeps its own dates through a Save that changes nothing of them, however far back they
+// lie and whether the language writes their year with two digits or four; a start typed over them is
+// checked as any other.
+TEST_F(CourseWindow, AnEditedCoursesOwnStartFarBackIsSavedAsItIsAndATypedOneIsChecked)
+{
+    struct Case {
+        const char *language;
+        QDate loaded;
+        // Typed over the loaded start, or kept.
+        const char *typed;
+        const char *reason;
+    };
+    const Case cases[] = {
+        { "de_DE", QDate(1975, 2, 1), nullptr, nullptr },
+        { "ko_KR", QDate(1975, 2, 3), nullptr, nullptr },
+        { "en_US", QDate(2003, 1, 6), nullptr, nullptr },
+        { "en_US", QDate(2003, 1, 6), "Jan 7, 2003",
+            "Start date cannot be more than five years before today." },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.loaded.toString(Qt::ISODate).toStdString()
+            + (c.typed ? std::string(" typed ") + c.typed : std::string()));
+        QLocale::setDefault(QLocale(text(c.language)));
+        service.clearRequests();
+        const qint64 loaded = QDateTime(c.loaded, QTime(9, 30)).toSecsSinceEpoch();
+        const JsonDictPtr old = course();
+        old->insert(text(COURSE_START_DATE_KEY), loaded);
+        open(old);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window->courseWindow()));
+        reply(200, R"({"id":"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"})");
+        QLineEdit *start = form->startDateField();
+        if (c.typed)
+            type(start, text(c.typed));
+        const QString typed = start->text();
+        const qsizetype shown = alerts.alerts().size();
+        // Saved from a pane whose Save checks the dates as the course details' does.
+        window->toggleClickersOptions();
+        window->clickersSaveButton()->click();
+        expectSentOrRefused(start, typed, loaded * 1000, c.reason, shown);
+        EXPECT_EQ(start->text(), typed);
+        window.reset();
+    }
+}
+
+// An edited course's dates are the days of the desktop's zone: one stored late in the evening here (already
+// the next day in UTC) shows as its own day and goes back as it came through a Save that leaves it be,
+// whether its field is left alone or that day is typed in it again.
+TEST_F(CourseWindow, AnEditedCoursesDateLateInTheEveningIsItsLocalDay)
+{
+    const qint64 loaded = QDateTime(QDate(2026, 1, 12), QTime(23, 30)).toSecsSinceEpoch();
+    ASSERT_EQ(QDateTime::fromSecsSinceEpoch(loaded).toUTC().date(), QDate(2026, 1, 13));
+    for (const bool retyped : { false, true }) {
+        SCOPED_TRACE(retyped ? "typed again" : "left alone");
+        service.clearRequests();
+        const JsonDictPtr late = course();
+        late->insert(text(COURSE_START_DATE_KEY), loaded);
+        open(late);
+        reply(200, R"({"id":"6B1F0C1E-3A52-4C8B-9E57-0D5A4F1B2C3D"})");
+        EXPECT_EQ(form->startDateField()->text(), u"Jan 12, 2026"_s);
+        if (retyped)
+            type(form->startDateField(), u"Jan 12, 2026"_s);
+        window->toggleClickersOptions();
+        window->clickersSaveButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return service.requests(u"PUT"_s, kSavePath).size() == 1; }));
+        EXPECT_EQ(alertTexts(), QStringList());
+        EXPECT_EQ(sentMap().value(u"startDate"_s).toInteger(), loaded * 1000);
         ASSERT_TRUE(saveEnded());
         window.reset();
     }

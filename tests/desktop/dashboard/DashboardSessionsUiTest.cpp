@@ -508,6 +508,9 @@ TEST_F(DashboardSessionsTest, AFailedCreateLeavesTheCreateWindowOpenAndUnblocked
         // Unanswered, and the course's sessions could not be read to learn whether it was made: it may be
         // there.
         { "outcome unknown", true, FakeReply::dropped(), kCreateQuizzingSessionUnknownMessage },
+        // Made, by the service's word, without saying which session it is: nothing to open.
+        { "done without an identifier", true, FakeReply::json(200, "{}"),
+            kCreateQuizzingSessionUnknownMessage },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -109,9 +109,9 @@ QString shortDate(const QLocale &locale, const QDate &date, const QString &ameri
 
 QString courseDate(const QLocale &locale, const QDate &date)
 {
-    return locale.language() == QLocale::English && locale.territory() == QLocale::UnitedStates
-        ? QLocale::c().toString(date, u"MMM d, yyyy"_s)
-        : locale.toString(date, QLocale::ShortFormat);
+    // The C locale writes its dates month first, as glibc's does.
+    return american(locale) ? QLocale::c().toString(date, u"MMM d, yyyy"_s)
+                            : locale.toString(date, QLocale::ShortFormat);
 }
 
 // Whether a line edit shows its whole text. A line edit scrolls a text wider than it holds, when it paints,

@@ -13,11 +13,18 @@
 #include "defaults/UserDefaults.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QProcessEnvironment>
 
+#include "SpawnedProcess.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -253,4 +260,74 @@ TEST_F(KeloCacheTest, whatTheProgramKeepsIsTheUsersAloneWhateverTheUmask)
         }
     }
     EXPECT_GE(files, 5);
+}
+
+namespace {
+
+// Set inside a user and mount namespace of the test's own: the folder a small tmpfs is mounted on.
+constexpr char kFullDataVariable[] = "KELO_TEST_FULL_DATA_FOLDER";
+constexpr char kFullDataTest[] = "KeloCacheTest.aRememberedSignInThatCannotMoveToAFullDataDiskIsKept";
+
+} // namespace
+
+// The cache and the data folder on two disks (the rename cannot be done), the data folder's disk full: the
+// copy fails, and the only copy of the remembered sign-in must stay where it was (a rename that falls back
+// to a copy of its own, unchecked, leaves an empty file in its place). With room there, it moves across
+// whole.
+TEST_F(KeloCacheTest, aRememberedSignInThatCannotMoveToAFullDataDiskIsKept)
+{
+    const QString inside = qEnvironmentVariable(kFullDataVariable);
+    if (inside.isEmpty()) {
+        QTemporaryDir mount;
+        ASSERT_TRUE(mount.isValid());
+        const QString script
+            = QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$1\" && exec \"$2\" \"$3\"");
+        SpawnedProcess child;
+        child.mergeErrorIntoOutput();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kFullDataVariable), mount.path());
+        child.setEnvironment(environment);
+        ASSERT_TRUE(child.start(QStringLiteral("unshare"),
+            { QStringLiteral("--user"), QStringLiteral("--mount"), QStringLiteral("--map-root-user"),
+                QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), mount.path(),
+                QCoreApplication::applicationFilePath(),
+                QStringLiteral("--gtest_filter=") + QLatin1String(kFullDataTest) }));
+        const QByteArray output = child.readAll(QDeadlineTimer(120000));
+        child.waitForExit();
+        if (!output.contains("[ RUN      ]"))
+            GTEST_SKIP() << "no filesystem of the test's own can be mounted here: " << output.constData();
+        EXPECT_EQ(child.exitCode(), 0) << output.constData();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+        return;
+    }
+    const ScopedEnvironment dataHome { "XDG_DATA_HOME", QFile::encodeName(inside) };
+    const QString cache = QDir(m_cache.path()).filePath(BundleInfo::bundleIdentifier());
+    const QString name = QStringLiteral("keloAccount.credentials.api.example.invalid");
+    const QString data = KeloCache::credentialsFolder();
+
+    ASSERT_TRUE(data.startsWith(inside)) << qPrintable(data);
+    const auto read = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // With room on the data folder's disk, a sign-in moves across whole, owner-only, and leaves the cache.
+    const QString roomy = QStringLiteral("keloAccount.credentials.127.0.0.1");
+    writeFile(cache + u'/' + roomy, "roomy secret");
+    EXPECT_EQ(KeloCache::settleCredentialsFiles(true), QStringList { QDir(data).filePath(roomy) });
+    EXPECT_EQ(read(QDir(data).filePath(roomy)), "roomy secret");
+    EXPECT_EQ(modeOf(QDir(data).filePath(roomy)), 0600);
+    EXPECT_FALSE(QFile::exists(cache + u'/' + roomy));
+    writeFile(cache + u'/' + name, "old secret");
+    // Fill the data folder's disk.
+    const int fd = ::open(QFile::encodeName(inside + QStringLiteral("/filler")).constData(),
+        O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const QByteArray block(4096, 'f');
+    while (::write(fd, block.constData(), size_t(block.size())) > 0) { }
+    ::close(fd);
+
+    KeloCache::settleCredentialsFiles(true);
+
+    EXPECT_TRUE(read(cache + u'/' + name) == "old secret" || read(QDir(data).filePath(name)) == "old secret")
+        << "the remembered sign-in is gone from both folders";
 }

@@ -199,6 +199,38 @@ TEST_F(StationVotesTest, HeldVotesAreTheGatewaysWhateverTheStationsPlugState)
     m_gateway.setPendingVotes(0);
 }
 
+// A gateway that cannot write the class's votes down still sends them: the instructor is told once, in words
+// that say why, and nothing about the service.
+TEST_F(StationVotesTest, AJournalThatCannotWriteIsToldOnceSayingWhy)
+{
+    const std::pair<VoteJournalTrouble, QString> cases[] = {
+        { VoteJournalTrouble::DiskFull, u"the disk is full"_s },
+        { VoteJournalTrouble::ReadOnly, u"its folder cannot be written"_s },
+        { VoteJournalTrouble::Other, u"the disk refuses the writes"_s },
+    };
+    for (const auto &[trouble, why] : cases) {
+        SCOPED_TRACE(why.toStdString());
+        const qsizetype before = m_alerts.alerts().size();
+        m_gateway.setVoteJournalTrouble(trouble);
+        StationVotesWatch watch;
+        watch.check();
+        watch.check();
+        ASSERT_TRUE(waitUntil([&] { return m_alerts.alerts().size() > before; }));
+        // A trouble taken later is told after anything the second check would have told: once it is shown,
+        // the first was told once.
+        m_gateway.setVoteJournalTrouble(VoteJournalTrouble::Other);
+        watch.check();
+        ASSERT_TRUE(waitUntil([&] { return m_alerts.alerts().size() > before + 1; }));
+        const QList<Alert> alerts = m_alerts.alerts().mid(before);
+        ASSERT_EQ(alerts.size(), 2);
+        EXPECT_EQ(alerts.at(0).messageText,
+            u"KELO cannot write the class's votes down on this computer ("_s + why
+                + u"): they still go to the service, but a crash now could lose some of them or have "
+                  u"some counted twice."_s);
+        EXPECT_FALSE(watch.waiting());
+    }
+}
+
 // Each end tells its own votes, from the gateway's ledger, once their fate is known: votes of a question
 // still held at its end are followed and told later as that question's, never under the next question's end,
 // and the session's end tells nothing told already.

@@ -15,10 +15,15 @@
 #include "notifications/NotificationCenter.h"
 #include "realtime/FacilitatorSessionSocket.h"
 #include "realtime/FacilitatorSocketApi.h"
+#include "results/ResultsGradingNotifications.h"
 #include "service/FacilitatorCredentialedRestApi.h"
+#include "service/OutcomeRules.h"
+#include "service/RestChangesInFlight.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -450,4 +455,23 @@ TEST_F(QuizzingGradingTest, AGradeLostWithTheConnectionIsSentAgainUntilAnswered)
     EXPECT_EQ(socketGrades().size(), 2);
     EXPECT_TRUE(m_model->isCurrentlySelectedQuestionGraded());
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}
+
+// Over the service's requests (no session socket), a grade no try of which was answered is let go by the
+// request layer: the model tells it as not confirmed and does not send it again (it would go outside the
+// order of the question's changes, for as long as the program runs).
+TEST_F(QuizzingGradingTest, AGradeOverRestNeverAnsweredIsToldAsNotConfirmedAndNotSentAgain)
+{
+    OutcomeRules::setPause(
+        [](std::chrono::milliseconds, const std::function<void()> &step) { QTimer::singleShot(0, step); });
+    const auto restore = qScopeGuard([] { OutcomeRules::setPause({}); });
+    service().script(u"POST"_s, u"/vantry/v1/question/grade/update/*"_s,
+        FakeReply::json(504, "<html>Gateway Time-out</html>", u"text/html"_s));
+    makeLiveModel();
+    m_model->updateQuestionGradesWithAnswer(u"b"_s);
+    ASSERT_TRUE(waitUntil([&] { return settled() && !m_alerts.alerts().isEmpty(); })) << "not told";
+    ASSERT_TRUE(waitUntil([] { return RestChangesInFlight::count() == 0; })) << "still sending";
+    EXPECT_EQ(service().requests(u"POST"_s, restGradePath()).size(), OutcomeRules::kChangeTries);
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(m_alerts.alerts().front().messageText, QString::fromLatin1(kGradeNotConfirmedMessage));
 }

@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,14 @@ protected:
     ScopedCurrent<FileRevealer> m_revealerInPlace { &m_revealer };
     qsizetype m_panelRequests = 0;
 };
+
+// The export's wait for the changes ends as soon as it begins; restored to the timer by the guard.
+auto endTheWaitAtOnce()
+{
+    TWExportModel::setChangesWaitForTests(
+        [](int, const std::function<void()> &ended) { QTimer::singleShot(0, ended); });
+    return qScopeGuard([] { TWExportModel::setChangesWaitForTests({}); });
+}
 
 QString alertText(const ScriptedAlertPresenter &alerts)
 {
@@ -265,8 +274,7 @@ TEST_F(ExportModelTest, TheFileIsAskedForOnceTheChangesBeingSentHaveSettled)
 // instructor is told which changes it may not hold.
 TEST_F(ExportModelTest, AFileAskedForWithAChangeStillOutSaysWhichOnceSaved)
 {
-    TWExportModel::setChangesWaitForTests(0);
-    const auto restore = qScopeGuard([] { TWExportModel::setChangesWaitForTests(-1); });
+    const auto restore = endTheWaitAtOnce();
     TWExportModel model(m_resolver);
     m_panel.chooseFile(target(u"all.json"_s), 0);
     const std::shared_ptr<void> sending = RestChangesInFlight::hold(u"grade question"_s);
@@ -282,8 +290,7 @@ TEST_F(ExportModelTest, AFileAskedForWithAChangeStillOutSaysWhichOnceSaved)
 // instructor's are not, even when the wait ends with them still out.
 TEST_F(ExportModelTest, ChangesThatCannotBeInTheFileNeitherHoldItNorAreNamed)
 {
-    TWExportModel::setChangesWaitForTests(0);
-    const auto restore = qScopeGuard([] { TWExportModel::setChangesWaitForTests(-1); });
+    const auto restore = endTheWaitAtOnce();
     TWExportModel model(m_resolver);
     m_panel.chooseFile(target(u"all.json"_s), 0);
     std::vector<std::shared_ptr<void>> out;
@@ -336,4 +343,45 @@ TEST(ExportModelNamesTest, SlashesAndBackslashesBecomeHyphensAndTheFormatsDefaul
     EXPECT_EQ(model.supportedExports()->at(0)->fileName(), u"a-b-c--d_gradebook"_s);
     EXPECT_EQ(model.supportedExports()->at(1)->fileName(), u"a-b-c--d"_s);
     EXPECT_EQ(model.supportedExports()->at(2)->fileName(), u"a-b-c--d"_s);
+}
+
+// Every change of what the file holds holds the file back, those of its results visibility and quiz settings
+// too (Share results, then Export: the file would say the results are hidden): for ten seconds at most, and a
+// change of it started while the export waits is waited for as well.
+TEST_F(ExportModelTest, EveryChangeOfWhatTheFileHoldsHoldsItBackStartedBeforeOrDuringTheWait)
+{
+    QList<int> waits;
+    QList<std::function<void()>> ends;
+    TWExportModel::setChangesWaitForTests([&](int waitMs, const std::function<void()> &ended) {
+        waits << waitMs;
+        ends << ended;
+    });
+    const auto restore = qScopeGuard([] { TWExportModel::setChangesWaitForTests({}); });
+    const QStringList ofTheFile { u"session results visibility"_s, u"quiz results options"_s,
+        u"update quiz settings"_s, u"start quiz"_s, u"end quiz"_s, u"grade question"_s,
+        u"update session score settings"_s, u"update course score settings"_s };
+    for (const QString &first : ofTheFile) {
+        SCOPED_TRACE(first.toStdString());
+        const QString during = first == ofTheFile.first() ? ofTheFile.last() : ofTheFile.first();
+        TWExportModel model(m_resolver);
+        m_panel.chooseFile(target(u"all.json"_s), 0);
+        std::shared_ptr<void> before = RestChangesInFlight::change(first);
+        const qsizetype exportsBefore = service().requests(u"POST"_s, kExportPath).size();
+        waits.clear();
+        ends.clear();
+        model.getSupportedFormatsAndExportWithExportFilters({ u"kelo"_s }, u"All"_s, kCourse, { kFirst }, {});
+        ASSERT_TRUE(waitUntil([&] { return !waits.isEmpty(); })) << "the export did not wait for it";
+        EXPECT_EQ(waits, QList<int> { 10000 });
+        std::shared_ptr<void> meanwhile = RestChangesInFlight::change(during);
+        before.reset();
+        EXPECT_TRUE(model.progressDownloads().empty()) << "the file was asked for with a change still out";
+        meanwhile.reset();
+        ASSERT_TRUE(waitUntil([&] { return !model.downloadInProgress(); }));
+        EXPECT_EQ(service().requests(u"POST"_s, kExportPath).size(), exportsBefore + 1);
+        EXPECT_TRUE(m_alerts.alerts().isEmpty()) << qPrintable(alertText(m_alerts));
+        // The wait's end, come late, changes nothing.
+        for (const std::function<void()> &ended : std::as_const(ends))
+            ended();
+        EXPECT_TRUE(m_alerts.alerts().isEmpty()) << qPrintable(alertText(m_alerts));
+    }
 }

@@ -1,6 +1,7 @@
 // Grading and editing a polling session against the fake service on loopback: the grade bodies,
 // a refused grade taken back, and question deletion through a scripted confirmation.
 #include "CredentialedApi.h"
+#include "QuickResendPauses.h"
 #include "TelemetryTestSupport.h"
 
 #include "session/TWPollingSessionModel.h"
@@ -8,10 +9,14 @@
 #include "core/VantryJSON.h"
 #include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
+#include "records/KeloScoreSettings.h"
+#include "service/OutcomeRules.h"
 #include "service/RestChangesInFlight.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +128,14 @@ protected:
     }
 
     KeloQuestionV5Ptr at(std::size_t i) const { return m_model->sortedQuestions().at(i); }
+
+    // The instructor was told that a grade the service never answered may or may not be stored.
+    bool toldNotConfirmed() const
+    {
+        return std::any_of(m_alerts.alerts().cbegin(), m_alerts.alerts().cend(), [](const Alert &alert) {
+            return alert.messageText == QString::fromLatin1(kGradeNotConfirmedMessage);
+        });
+    }
 
     QTemporaryDir m_dir;
     ScopedEnvironment m_telemetryHost { "KELO_TELEMETRY_HOST", "127.0.0.1:9" };
@@ -428,4 +441,145 @@ TEST_F(GradingTest, AGradeLostWithTheConnectionIsSentAgainUntilAnswered)
     EXPECT_EQ(count(kResultsWindowControlsShouldBeEnabledNotification), 0);
     EXPECT_EQ(texts(at(0)->correctAnswerData()), QStringList { u"paris"_s }) << "taken back";
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}
+
+// A grade the request layer let go as unknown (a gateway answered 504 to each of its tries) is told as not
+// confirmed, and the window does not send it again. A newer grade of the same question made then is the last
+// click: it must be what the service and the window hold once both are answered, not the older grade sent
+// again after it (as it was when the window sent it again on its own, after a pause: the newer grade is made
+// in that pause should the window take it again).
+TEST_F(GradingTest, AGradeLetGoAsUnknownAndSentAgainByTheWindowDoesNotLandAfterANewerGrade)
+{
+    OutcomeRules::setPause(
+        [](std::chrono::milliseconds, const std::function<void()> &step) { QTimer::singleShot(0, step); });
+    QList<FakeReply> replies;
+    for (int i = 0; i < OutcomeRules::kChangeTries; ++i)
+        replies << FakeReply::json(504, "<html>Gateway Time-out</html>", u"text/html"_s);
+    replies << FakeReply::json(200, "{}");
+    service().script(u"POST"_s, gradePath(kFirst), replies);
+    bool newerMade = false;
+    const auto makeNewer = [&] {
+        if (std::exchange(newerMade, true))
+            return;
+        m_posted.clear();
+        toggle(0, u"Rome"_s);
+        EXPECT_TRUE(waitUntil([&] { return gradeSettled(); })) << "the newer grade was not answered";
+    };
+    UnknownOutcome::Resend::setPauseForTests([&](const QString &, std::chrono::milliseconds) {
+        makeNewer();
+        return std::chrono::milliseconds(1);
+    });
+    const auto restore = qScopeGuard([] {
+        OutcomeRules::setPause({});
+        useQuickResendPauses();
+    });
+
+    toggle(0, u"Paris"_s);
+    ASSERT_TRUE(waitUntil([&] { return newerMade || toldNotConfirmed(); })) << "the grade was not let go";
+    makeNewer();
+    ASSERT_TRUE(waitUntil([&] { return RestChangesInFlight::count() == 0; }));
+    const QList<JsonDictPtr> bodies = gradeBodies(kFirst);
+    ASSERT_GE(bodies.size(), OutcomeRules::kChangeTries + 1);
+    const QString newest = u"paris rome"_s;
+    const auto marked = [](const JsonDictPtr &body) {
+        return texts(body->value(u"correctAnswerData"_s).toList()).join(u' ').toStdString();
+    };
+    EXPECT_EQ(marked(bodies[OutcomeRules::kChangeTries]), newest.toStdString()) << "the newer grade";
+    EXPECT_EQ(marked(bodies.last()), newest.toStdString())
+        << "the service last received an older grade than the last click (" << bodies.size() << " sends)";
+    EXPECT_EQ(texts(at(0)->correctAnswerData()).join(u' ').toStdString(), newest.toStdString())
+        << "the window shows an older grade than the last click";
+    EXPECT_TRUE(toldNotConfirmed()) << "the let-go grade was not told as not confirmed";
+}
+
+// One grade is one change in flight, however it is sent: what Quit and the "still sending" notice count
+// (RestChangesInFlight::changes) names it once across the request layer's tries, and once it was let go as
+// unknown nothing names it (the window does not send it again, which named it twice: once for the window's
+// resend and once more for the request layer's send).
+TEST_F(GradingTest, AGradeSentAgainByTheWindowAfterItWasLetGoIsOneChangeInFlight)
+{
+    OutcomeRules::setPause(
+        [](std::chrono::milliseconds, const std::function<void()> &step) { QTimer::singleShot(0, step); });
+    QList<FakeReply> replies;
+    for (int i = 0; i < OutcomeRules::kChangeTries; ++i)
+        replies << FakeReply::json(504, "<html>Gateway Time-out</html>", u"text/html"_s);
+    replies << FakeReply::json(200, "{}");
+    service().script(u"POST"_s, gradePath(kFirst), replies);
+    int sends = 0;
+    QList<qsizetype> named;
+    OutcomeRules::observeSends([&](const OutcomeRules::Sent &sent) {
+        if (sent.operation != RestOperation::GradeQuestion)
+            return;
+        ++sends;
+        qsizetype grades = 0;
+        for (const RestChangesInFlight::Change &change : RestChangesInFlight::changes())
+            grades += change.what == u"grade question"_s ? 1 : 0;
+        named << grades;
+    });
+    const auto restore = qScopeGuard([] {
+        OutcomeRules::setPause({});
+        OutcomeRules::observeSends({});
+    });
+
+    toggle(0, u"Paris"_s);
+    ASSERT_TRUE(
+        waitUntil([&] { return sends >= OutcomeRules::kChangeTries && RestChangesInFlight::count() == 0; }));
+    EXPECT_EQ(named.first(), 1);
+    EXPECT_EQ(named.last(), 1) << "the window's send again of the one grade is named twice in flight";
+    EXPECT_EQ(sends, OutcomeRules::kChangeTries) << "the let-go grade was sent again by its window";
+    EXPECT_TRUE(toldNotConfirmed());
+}
+
+// The same, with a newer save of the session's score settings made once the grade was let go (re-scoring the
+// points set by hand): the grades of the session's questions must not land after a newer save of its
+// settings, as the operations' table says; a let-go grade sent again by the window did.
+TEST_F(GradingTest, AGradeLetGoAsUnknownAndSentAgainByTheWindowDoesNotLandAfterANewerScoreSettingsSave)
+{
+    const QString session = u"30000000-0000-4000-8000-000000000003"_s;
+    const QString settingsPath = u"/vantry/v2/scoring/settings/session"_s;
+    const std::shared_ptr<FacilitatorCredentialedRestApi> api
+        = credentialedApi(service(), kUser, QDir(m_dir.path()));
+    m_model = std::make_unique<TWPollingSessionModel>(nullptr, nullptr, KeloCourse::course(), QString(), api);
+    KeloQuestionV5Ptr graded = question(kFirst, true);
+    graded->setSessionId(VantryID::identifierFromString(session));
+    m_model->setSortedQuestions({ graded });
+    OutcomeRules::setPause(
+        [](std::chrono::milliseconds, const std::function<void()> &step) { QTimer::singleShot(0, step); });
+    QList<FakeReply> replies;
+    for (int i = 0; i < OutcomeRules::kChangeTries; ++i)
+        replies << FakeReply::json(504, "<html>Gateway Time-out</html>", u"text/html"_s);
+    replies << FakeReply::json(200, "{}");
+    service().script(u"POST"_s, gradePath(kFirst), replies);
+    service().script(u"POST"_s, settingsPath, FakeReply::json(200, "{}"));
+    bool asked = false;
+    bool saved = false;
+    const auto save = [&] {
+        if (std::exchange(asked, true))
+            return;
+        api->updateSessionScoreSettingsWithSessionId(VantryID::identifierFromString(session)->description(),
+            KeloScoreSettings::scoreSettings(), true,
+            [&saved](const RestResult &, const VantryError &) { saved = true; });
+        EXPECT_TRUE(waitUntil([&] { return saved; })) << "the save was not answered";
+    };
+    UnknownOutcome::Resend::setPauseForTests([&](const QString &, std::chrono::milliseconds) {
+        save();
+        return std::chrono::milliseconds(1);
+    });
+    const auto restore = qScopeGuard([] {
+        OutcomeRules::setPause({});
+        useQuickResendPauses();
+    });
+
+    toggle(0, u"Paris"_s);
+    ASSERT_TRUE(waitUntil([&] { return asked || toldNotConfirmed(); })) << "the grade was not let go";
+    save();
+    ASSERT_TRUE(waitUntil([&] { return saved && RestChangesInFlight::count() == 0; }));
+    QStringList order;
+    for (const RecordedRequest &request : service().requests())
+        if (request.method == u"POST"_s)
+            order << (request.path.startsWith(settingsPath) ? u"settings"_s : u"grade"_s);
+    ASSERT_FALSE(order.isEmpty());
+    EXPECT_EQ(order.last().toStdString(), "settings")
+        << "a grade landed after the newer save of its session's score settings: "
+        << order.join(u' ').toStdString();
 }

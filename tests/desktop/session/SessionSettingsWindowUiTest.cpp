@@ -11,6 +11,8 @@
 #include "session/settings/TWSessionSettingsWindowController.h"
 #include "startup/DesktopApplication.h"
 
+#include "service/OutcomeRules.h"
+#include "service/RestChangesInFlight.h"
 #include "widgets/TWDefaultButtonKey.h"
 #include "widgets/TWNumericInputFormatter.h"
 #include "widgets/TWProgressIndicatorView.h"
@@ -26,8 +28,10 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -493,4 +497,29 @@ TEST_F(SessionSettingsWindowUiTest, settingsLostWithTheConnectionAreSentAgainUnt
     for (const Alert &alert : m_alerts.alerts().mid(asked))
         told.append(alert.messageText);
     EXPECT_FALSE(told.contains(QString::fromLatin1(kFailedToUpdateScoringSettingsMessage)));
+}
+
+// Settings a gateway answers 504 every time (a slow re-score) are sent as often as the request layer sends a
+// change, then told as not confirmed: the window is usable again, to save again, and nothing more is sent
+// (the session's grades no longer wait for them).
+TEST_F(SessionSettingsWindowUiTest, settingsNeverAnsweredAreToldAsNotConfirmedAndLetGo)
+{
+    OutcomeRules::setPause(
+        [](std::chrono::milliseconds, const std::function<void()> &step) { QTimer::singleShot(0, step); });
+    const auto restorePause = qScopeGuard([] { OutcomeRules::setPause({}); });
+    service().script(
+        u"POST"_s, kUpdatePath, FakeReply::json(504, "<html>Gateway Time-out</html>", u"text/html"_s));
+    enter(3, 1);
+    m_alerts.answerWith(1);
+    m_controller->save();
+    ASSERT_TRUE(waitUntil([this] {
+        return !m_alerts.alerts().isEmpty()
+            && m_alerts.alerts().last().messageText
+            == QString::fromLatin1(kScoringSettingsNotConfirmedMessage);
+    })) << "not told as not confirmed";
+    ASSERT_TRUE(waitUntil([] { return RestChangesInFlight::count() == 0; })) << "still sending";
+    EXPECT_EQ(service().requests(u"POST"_s, kUpdatePath).size(), OutcomeRules::kChangeTries);
+    EXPECT_FALSE(m_controller->isSettingsUpdated());
+    EXPECT_TRUE(m_controller->saveButton()->isEnabled());
+    EXPECT_FALSE(m_controller->overlayView()->isVisible());
 }

@@ -15,6 +15,7 @@
 #include "widgets/TWUnsavedTextRegistry.h"
 
 #include "service/FacilitatorUncredentialedRestApi.h"
+#include "service/OutcomeRules.h"
 #include "service/RestChangesInFlight.h"
 #include "service/RestRequestService.h"
 #include "signals/TerminationSignals.h"
@@ -794,17 +795,77 @@ TEST(DesktopApplication, QuitTellsWhatTheServiceHasNotConfirmedAndMayWaitLonger)
     }
 }
 
-// A left session the service has not ended when Quit's wait runs out (its kept clicker votes or its end still
-// on the way) is named in the log's line of what was not confirmed, as the question names it: nothing of it
-// is a send under way.
-TEST(DesktopApplication, TheLogNamesALeftSessionsEndAsNotConfirmed)
+// A grade that waits for an older change of what it writes (its session's score settings, which a gateway
+// keeps failing) is in flight as much as one being sent: Quit asks about it by name, beside the settings, and
+// does not leave it to the log alone.
+TEST(DesktopApplication, QuitAsksAboutAGradeWaitingForItsSessionsScoreSettings)
 {
     ScriptedAlertPresenter alerts;
     ScopedCurrent<AlertPresenter> inPlace(&alerts);
+    LogCapture log;
+    DesktopApplication desktop;
+    const QString session = QStringLiteral("A3D5E7F9-1B2C-4D6E-8F0A-1C3E5A7B9D0F");
+    const QString question = QStringLiteral("1E2D3C4B-5A69-4788-96A5-B4C3D2E1F000");
+    const auto scopeOf = [&](RestOperation operation) {
+        OutcomeRules::Scope scope;
+        scope.writes = OutcomeRules::writesOf(operation,
+            OutcomeRules::Names()
+                .with(QStringLiteral("session"), session)
+                .with(QStringLiteral("question"), question));
+        return scope;
+    };
+    // The settings' send is never answered until the test says so; the grade is answered at once.
+    RestCompletionHandler settingsOut;
+    int gradeSends = 0;
+    int completions = 0;
+    const auto count = [&completions](const RestResult &, const VantryError &) { ++completions; };
+    OutcomeRules::carry(
+        RestOperations::declaration(RestOperation::UpdateSessionScoreSettings),
+        [&settingsOut](const RestCompletionHandler &once) { settingsOut = once; }, count, {},
+        scopeOf(RestOperation::UpdateSessionScoreSettings));
+    OutcomeRules::carry(
+        RestOperations::declaration(RestOperation::GradeQuestion),
+        [&gradeSends](const RestCompletionHandler &once) {
+            ++gradeSends;
+            QTimer::singleShot(0, [once] { once(RestResult(), VantryError()); });
+        },
+        count, {}, scopeOf(RestOperation::GradeQuestion));
+    ASSERT_TRUE(settingsOut);
+    EXPECT_EQ(gradeSends, 0) << "the grade went before its session's settings";
+    alerts.answerWith(1);
+    EXPECT_EQ(quit_run::runUntilQuit([&] { desktop.quit(); }), 0);
+    ASSERT_EQ(alerts.alerts().size(), 1) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(alerts.alerts().front().informativeText.contains(QStringLiteral("grade question")))
+        << alerts.alerts().front().informativeText.toStdString();
+    EXPECT_TRUE(
+        alerts.alerts().front().informativeText.contains(QStringLiteral("update session score settings")));
+    // Settled, so that nothing of it is left for the next test.
+    settingsOut(RestResult(), VantryError());
+    EXPECT_TRUE(waitUntil([&] { return completions == 2 && RestChangesInFlight::count() == 0; }));
+    EXPECT_EQ(gradeSends, 1);
+}
+
+// A left session the service has not ended when Quit's wait runs out (its kept clicker votes or its end still
+// on the way) is named in the log's line of what was not confirmed, as the question names it: nothing of it
+// is a send under way.
+namespace {
+
+// Alerts answered from a script, and the kept station votes in a temporary folder, in place of the program's.
+struct KeptVotesInPlace {
+    ScriptedAlertPresenter alerts;
+    ScopedCurrent<AlertPresenter> alertsInPlace { &alerts };
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    KeptStationVotes kept(folder.filePath(QStringLiteral("kept")));
-    ScopedCurrent<KeptStationVotes> keptInPlace(&kept);
+    KeptStationVotes kept { folder.filePath(QStringLiteral("kept")) };
+    ScopedCurrent<KeptStationVotes> keptInPlace { &kept };
+};
+
+} // namespace
+
+TEST(DesktopApplication, TheLogNamesALeftSessionsEndAsNotConfirmed)
+{
+    KeptVotesInPlace inPlace;
+    ScriptedAlertPresenter &alerts = inPlace.alerts;
+    KeptStationVotes &kept = inPlace.kept;
     // The service never answers the end.
     kept.leave([](const QString &, const QString &, const std::function<void(const VantryError &)> &) {},
         QStringLiteral("U"), QStringLiteral("S"), QString(), QString(), false);
@@ -818,6 +879,19 @@ TEST(DesktopApplication, TheLogNamesALeftSessionsEndAsNotConfirmed)
     const QString lines = log.lines().join(u'\n');
     EXPECT_TRUE(lines.contains(QStringLiteral("Not confirmed by the service in time: end session")))
         << lines.toStdString();
+}
+
+// What the program's end keeps of a live session is told at the next start as what happened: a signal's end
+// keeps it as live when KELO ended, a quit the instructor chose as before.
+TEST(DesktopApplication, ASignalsEndKeepsALiveSessionAsLive)
+{
+    for (const bool bySignal : { false, true }) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "Quit");
+        KeptVotesInPlace inPlace;
+        DesktopApplication desktop;
+        EXPECT_EQ(quit_run::runUntilQuit([&] { bySignal ? void(std::raise(SIGTERM)) : desktop.quit(); }), 0);
+        EXPECT_EQ(inPlace.kept.isEndingOnSignal(), bySignal);
+    }
 }
 
 // The question names what is open, each thing as often as it is open, and says what quitting now leaves only

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace EverydayDates {
 
 // The text with any script's decimal digits as ASCII ones.
@@ -72,13 +75,23 @@ inline QString variantOf(
     return variant;
 }
 
-inline QStringList everydayForms(const QLocale &locale, const QDate &date)
+// A pattern whose year stands before its day or month and is written whole: there a year of two digits is
+// no form of a date, it could as well be a day.
+inline bool writesYearFirstAndWhole(const QString &pattern)
+{
+    return pattern.contains(QStringLiteral("yyyy"))
+        && pattern.lastIndexOf(u'y') < std::max(pattern.lastIndexOf(u'd'), pattern.lastIndexOf(u'M'));
+}
+
+// The forms with the years asked for: two digits (wholeYears holds false), four (true) or both.
+inline QStringList everydayForms(
+    const QLocale &locale, const QDate &date, std::initializer_list<bool> wholeYears = { false, true })
 {
     const QString pattern = locale.dateFormat(QLocale::ShortFormat);
     QStringList forms;
     for (const bool paddedDay : { false, true })
         for (const bool paddedMonth : { false, true })
-            for (const bool wholeYear : { false, true })
+            for (const bool wholeYear : wholeYears)
                 for (const bool spaced : { false, true }) {
                     const QString written = locale.toString(
                         date, variantOf(pattern, paddedDay, paddedMonth, wholeYear, spaced));
@@ -88,6 +101,15 @@ inline QStringList everydayForms(const QLocale &locale, const QDate &date)
                 }
     forms.removeDuplicates();
     return forms;
+}
+
+// The forms a reader takes as the day: all but those with a year of two digits where the pattern writes its
+// year first and whole.
+inline QStringList takenForms(const QLocale &locale, const QDate &date)
+{
+    if (writesYearFirstAndWhole(locale.dateFormat(QLocale::ShortFormat)))
+        return everydayForms(locale, date, { true });
+    return everydayForms(locale, date);
 }
 
 } // namespace EverydayDates

@@ -411,17 +411,248 @@ TEST(TWDateFormatter, EveryLanguageReadsBackWhatItWritesAndItsEverydayForms)
             const QString written = formatter->stringFromDate(day.startOfDay());
             EXPECT_EQ(formatter->dateFromString(written).date(), day) << written.toStdString();
         }
-        for (const QDate &day : { QDate(2027, 2, 3), QDate(2027, 11, 24), QDate(2028, 2, 29) })
-            for (const QString &typed : EverydayDates::everydayForms(language, day)) {
+        for (const QDate &day : { QDate(2027, 2, 3), QDate(2027, 11, 24), QDate(2028, 2, 29) }) {
+            for (const QString &typed : EverydayDates::takenForms(language, day)) {
                 EXPECT_EQ(formatter->dateFromString(typed).date(), day) << typed.toStdString();
                 if (const QDate read = qtReads(typed); read.isValid()) {
                     EXPECT_EQ(TWDateFormatter::readEverydayDate(typed, language), read)
                         << typed.toStdString();
                 }
             }
+            // Where the year comes first and whole, two digits there could as well be a day: refused, and
+            // said why.
+            if (EverydayDates::writesYearFirstAndWhole(pattern))
+                for (const QString &typed : EverydayDates::everydayForms(language, day, { false })) {
+                    QString reason;
+                    EXPECT_FALSE(formatter->dateFromString(typed, &reason).isValid()) << typed.toStdString();
+                    EXPECT_FALSE(reason.isEmpty()) << typed.toStdString();
+                }
+        }
         for (const char *typed : { "", "next week", "31/31/31", "3.2", "1.2.3.4", "99.99.9999", "1.1.123" })
             EXPECT_FALSE(formatter->dateFromString(QString::fromUtf8(typed)).isValid()) << typed;
     }
+}
+
+// Sets where the formatters take the desktop's date conventions from, for one test: a language and a date
+// format apart, as a desktop sets them, without touching the process's environment.
+class ScopedConventions {
+public:
+    explicit ScopedConventions(const TWDateConventions &conventions)
+        : m_previous(TWDateFormatter::setDesktopConventionsSource([conventions] { return conventions; }))
+    {
+    }
+    ~ScopedConventions() { TWDateFormatter::setDesktopConventionsSource(m_previous); }
+
+private:
+    TWDateFormatter::ConventionsSource m_previous;
+};
+
+// What the reader of every course date takes: numbers in the order of the desktop's date format, set apart
+// from its language or not; a year of four digits from 1000 on, or of two where the format writes two or
+// ends with its year; a month word in the language, an English one where it names no other month there.
+// A text that comes close to a date and is none says why.
+TEST(TWDateFormatter, ADateIsReadInTheDesktopsDateFormatWithOneRuleForEveryYear)
+{
+    ScopedClock clock(VantryDate::fromQDateTime(QDateTime(QDate(2026, 12, 16), QTime(12, 0))));
+    struct Case {
+        const char *language;
+        const char *dateFormat;
+        const char *typed;
+        QDate day;
+        // A part of the reason given for a refused text; empty where the text is no date at all.
+        const char *reason = "";
+    };
+    const char *const fourDigits = "writes the year with four digits";
+    const char *const year = "four digits, from 1000 on";
+    const char *const sign = "plus or minus sign";
+    const char *const twoOrders = "another in your language's";
+    const Case cases[] = {
+        // A date format set apart from the language: its order, never the language's.
+        { "en_US", "en_GB", "03/02/2027", QDate(2027, 2, 3) },
+        { "en_US", "en_GB", "12/02/2027", QDate(2027, 2, 12) },
+        { "en_US", "en_GB", "13/02/2027", QDate(2027, 2, 13) },
+        { "en_US", "en_GB", "3/2/27", QDate(2027, 2, 3) },
+        { "en_US", "en_GB", "02/13/2027", QDate(), "does not exist" },
+        { "en_US", "en_GB", "Feb 3, 2027", QDate(2027, 2, 3) },
+        { "en_US", "de_DE", "3.2.2027", QDate(2027, 2, 3) },
+        { "en_US", "de_DE", "03.02.27", QDate(2027, 2, 3) },
+        { "en_US", "de_DE", "3. Feb. 2027", QDate(2027, 2, 3) },
+        { "en_US", "sv_SE", "2027-02-03", QDate(2027, 2, 3) },
+        { "en_US", "sv_SE", "03/02/27", QDate(), fourDigits },
+        { "de_DE", "en_US", "2/3/27", QDate(2027, 2, 3) },
+        { "de_DE", "en_GB", "03/02/2027", QDate(2027, 2, 3) },
+        { "ja_JP", "en_GB", "03/02/2027", QDate(2027, 2, 3) },
+        { "ja_JP", "de_DE", "3.2.27", QDate(2027, 2, 3) },
+        { "en_GB", "ja_JP", "2027/2/3", QDate(2027, 2, 3) },
+        // Typed with the signs of the language's own short date, not the format's: the language's order.
+        { "de_DE", "en_US", "3.2.2027", QDate(2027, 2, 3) },
+        { "en_US", "de_DE", "2/3/2027", QDate(2027, 2, 3) },
+        { "en_US", "de_DE", "2/3/27", QDate(2027, 2, 3) },
+        // With the signs of neither, numbers that name two days in the two orders are refused, said why.
+        { "en_US", "en_GB", "03-02-2027", QDate(), twoOrders },
+        { "en_US", "en_GB", "13-02-2027", QDate(2027, 2, 13) },
+        // ISO dates in every language and date format.
+        { "en_US", "en_DK", "2027-02-03", QDate(2027, 2, 3) },
+        { "en_US", "en_US", "2027-02-03", QDate(2027, 2, 3) },
+        { "de_DE", "de_DE", "2027-02-03", QDate(2027, 2, 3) },
+        { "en_GB", "en_GB", "2027-02-30", QDate(), "does not exist" },
+        { "en_GB", "en_GB", "0999-02-03", QDate(), year },
+        // A month word: the whole year and the day tell themselves apart, whatever the short date's order.
+        { "sv_SE", "sv_SE", "3 februari 2027", QDate(2027, 2, 3) },
+        { "sv_SE", "sv_SE", "3 feb 2027", QDate(2027, 2, 3) },
+        { "sv_SE", "sv_SE", "3 feb. 2027", QDate(2027, 2, 3) },
+        { "sv_SE", "sv_SE", "Feb 3, 2027", QDate(2027, 2, 3) },
+        { "en_US", "sv_SE", "3 February 2027", QDate(2027, 2, 3) },
+        { "en_US", "sv_SE", "Feb 3, 2027", QDate(2027, 2, 3) },
+        { "sv_SE", "sv_SE", "3 feb 0027", QDate(), year },
+        // A weekday before the date, in the language or English, must be the date's.
+        { "en_GB", "en_GB", "Wednesday, 3 February 2027", QDate(2027, 2, 3) },
+        { "de_DE", "de_DE", "Mittwoch, 3. Februar 2027", QDate(2027, 2, 3) },
+        { "fr_FR", "fr_FR", "mercredi 3 février 2027", QDate(2027, 2, 3) },
+        { "en_US", "en_US", "Wed, Feb 3, 2027", QDate(2027, 2, 3) },
+        { "de_DE", "de_DE", "Wednesday, 3.2.2027", QDate(2027, 2, 3) },
+        { "en_GB", "en_GB", "Thursday, 3 February 2027", QDate(), "Thursday" },
+        { "de_DE", "de_DE", "Do., 3.2.2027", QDate(), "Do" },
+        // The language's own format, as ever.
+        { "en_US", "en_US", "2/3/27", QDate(2027, 2, 3) },
+        { "en_US", "en_US", "Feb 3, 2027", QDate(2027, 2, 3) },
+        { "en_GB", "en_GB", "3/2/27", QDate(2027, 2, 3) },
+        { "fr_FR", "fr_FR", "3/2/27", QDate(2027, 2, 3) },
+        { "de_DE", "de_DE", "14.6.27", QDate(2027, 6, 14) },
+        { "ko_KR", "ko_KR", "27. 2. 3.", QDate(2027, 2, 3) },
+        // Centuries: a whole year is read as typed, from 1000 on; none before, none with a sign.
+        { "de_DE", "de_DE", "01.02.1975", QDate(1975, 2, 1) },
+        { "ko_KR", "ko_KR", "1975. 2. 3.", QDate(1975, 2, 3) },
+        { "de_DE", "de_DE", "01.02.0999", QDate(), year },
+        { "en_GB", "en_GB", "03/02/0027", QDate(), year },
+        { "en_GB", "en_GB", "03/02/027", QDate(), year },
+        { "en_GB", "en_GB", "03/02/-2027", QDate(), sign },
+        { "en_GB", "en_GB", "03/02/+2027", QDate(), sign },
+        { "sv_SE", "sv_SE", "-2027-02-03", QDate(), sign },
+        { "ar_EG", "ar_EG", "\u0663/\u0662/2\u0660\u0662\u0667", QDate(), "one kind of digits" },
+        // Two digits where the format writes its year first and whole could be a day: refused.
+        { "sv_SE", "sv_SE", "03/02/27", QDate(), fourDigits },
+        { "ja_JP", "ja_JP", "03/02/27", QDate(), fourDigits },
+        { "zh_CN", "zh_CN", "03/2/27", QDate(), fourDigits },
+        { "hu_HU", "hu_HU", "03. 02. 27.", QDate(), fourDigits },
+        { "lt_LT", "lt_LT", "03-02-27", QDate(), fourDigits },
+        { "en_CA", "en_CA", "03-02-27", QDate(), fourDigits },
+        { "fa_IR", "fa_IR", "03/2/27", QDate(), fourDigits },
+        { "sv_SE", "sv_SE", "2027-02-03", QDate(2027, 2, 3) },
+        // Month words: the month the word names in the language; an English word where it names no other.
+        { "bas_CM", "bas_CM", "3 May 2027", QDate(2027, 11, 3) },
+        { "dua_CM", "dua_CM", "3 May 2027", QDate(2027, 10, 3) },
+        { "teo_UG", "teo_UG", "3 Mar 2027", QDate(2027, 5, 3) },
+        { "bas_CM", "bas_CM", "3 June 2027", QDate(2027, 6, 3) },
+        { "teo_UG", "teo_UG", "3 March 2027", QDate(2027, 3, 3) },
+        { "de_DE", "de_DE", "3. March 2027", QDate(2027, 3, 3) },
+        { "de_DE", "de_DE", "3. März 2027", QDate(2027, 3, 3) },
+        { "en_GB", "en_GB", "next week", QDate() },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " with the dates of " + c.dateFormat + ": " + c.typed);
+        ScopedConventions conventions { TWDateConventions::apart(
+            QLocale(QString::fromLatin1(c.language)), QLocale(QString::fromLatin1(c.dateFormat))) };
+        QString reason = QStringLiteral("not set");
+        EXPECT_EQ(TWDateFormatter::courseDateFormatter()
+                      ->dateFromString(QString::fromUtf8(c.typed), &reason)
+                      .date(),
+            c.day);
+        if (c.day.isValid() || !*c.reason) {
+            EXPECT_EQ(reason, QString());
+        } else {
+            EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << reason.toStdString();
+        }
+    }
+}
+
+// What the program writes follows the date format set apart from the language as well.
+TEST(TWDateFormatter, DatesAreWrittenInTheDesktopsDateFormat)
+{
+    const QDateTime third(QDate(2027, 2, 3), QTime(9, 0));
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    const std::pair<QLocale, const char *> formats[] = {
+        { QLocale(QLocale::English, QLocale::UnitedKingdom), "03/02/2027" },
+        { QLocale(QLocale::German, QLocale::Germany), "03.02.27" },
+        { QLocale(QLocale::Swedish, QLocale::Sweden), "2027-02-03" },
+        { american, "Feb 3, 2027" },
+    };
+    for (const auto &[format, written] : formats) {
+        ScopedConventions conventions { TWDateConventions::apart(american, format) };
+        EXPECT_EQ(TWDateFormatter::courseDateFormatter()->stringFromDate(third), QString::fromUtf8(written));
+    }
+    // Where the C library's LC_TIME writes ISO dates (glibc's en_DK), so does the program; Qt writes
+    // "dd/MM/yyyy" for en_DK. Another C pattern, or none (no locale loaded), leaves Qt's.
+    const TWDateConventions danish = TWDateConventions::apart(american, QLocale(QStringLiteral("en_DK")));
+    for (const auto &[cDateFormat, written] : { std::pair { "%Y-%m-%d", "2027-02-03" },
+             { "%F", "2027-02-03" }, { "%d/%m/%Y", "03/02/2027" }, { "", "03/02/2027" } }) {
+        ScopedConventions conventions { danish.withCLibraryDateFormat(QString::fromLatin1(cDateFormat)) };
+        EXPECT_EQ(TWDateFormatter::courseDateFormatter()->stringFromDate(third), QString::fromUtf8(written))
+            << cDateFormat;
+        EXPECT_EQ(TWDateFormatter::courseDateFormatter()->dateFromString(QString::fromUtf8(written)).date(),
+            third.date());
+    }
+    // A formatter given its conventions keeps them, whatever the desktop's.
+    TWDateFormatter formatter;
+    formatter.setDateStyle(TWDateFormatter::Style::Medium);
+    formatter.setConventions(TWDateConventions::apart(american, QLocale(QLocale::German, QLocale::Germany)));
+    EXPECT_EQ(formatter.stringFromDate(third), QStringLiteral("03.02.27"));
+    EXPECT_EQ(formatter.dateFromString(QStringLiteral("3.2.27")).date(), QDate(2027, 2, 3));
+}
+
+// Qt's own reading of a pattern takes a year "0027" or "-2027" in most locales; the course dates are read by
+// one rule, which takes neither in any locale.
+TEST(TWDateFormatter, NoLanguageTakesAYearBefore1000OrASign)
+{
+    ScopedClock clock(VantryDate::fromQDateTime(QDateTime(QDate(2026, 12, 16), QTime(12, 0))));
+    int qtTakes = 0;
+    for (const QLocale &language :
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        SCOPED_TRACE(language.name().toStdString());
+        ScopedLocale locale { language };
+        const QString whole
+            = EverydayDates::variantOf(language.dateFormat(QLocale::ShortFormat), true, true, true, false);
+        const QString written = EverydayDates::asciiDigits(language.toString(QDate(2027, 2, 3), whole));
+        ASSERT_EQ(written.count(QStringLiteral("2027")), 1) << written.toStdString();
+        for (const QString &year : { QStringLiteral("0027"), QStringLiteral("-2027") }) {
+            const QString typed = QString(written).replace(QStringLiteral("2027"), year);
+            qtTakes += language.toDate(typed, whole).isValid() ? 1 : 0;
+            QString reason;
+            EXPECT_FALSE(TWDateFormatter::courseDateFormatter()->dateFromString(typed, &reason).isValid())
+                << typed.toStdString();
+            EXPECT_FALSE(reason.isEmpty()) << typed.toStdString();
+        }
+    }
+    EXPECT_GT(qtTakes, 500);
+}
+
+// Every date format Qt has, set apart from a language of each order (month first, day first, year first) as
+// desktops set it: what is written reads back as the same day, written in that format.
+TEST(TWDateFormatter, EveryDateFormatUnderAnotherLanguageReadsBackWhatItWrites)
+{
+    ScopedClock clock(VantryDate::fromQDateTime(QDateTime(QDate(2026, 12, 16), QTime(12, 0))));
+    const QList<QLocale> formats
+        = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    for (const QLocale &language :
+        { american, QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Japanese, QLocale::Japan) })
+        for (const QLocale &format : formats) {
+            SCOPED_TRACE(language.name().toStdString() + " with the dates of " + format.name().toStdString());
+            ScopedConventions conventions { TWDateConventions::apart(language, format) };
+            const auto formatter = TWDateFormatter::courseDateFormatter();
+            // The C locale's dates are glibc's, month first.
+            const QString pattern
+                = (format.language() == QLocale::C ? american : format).dateFormat(QLocale::ShortFormat);
+            const bool writesAmerican
+                = language == american && pattern == american.dateFormat(QLocale::ShortFormat);
+            for (QDate day(2026, 1, 1); day <= QDate(2028, 12, 31); day = day.addDays(11)) {
+                const QString written = formatter->stringFromDate(day.startOfDay());
+                if (!writesAmerican) {
+                    EXPECT_EQ(written, language.toString(day, pattern));
+                }
+                EXPECT_EQ(formatter->dateFromString(written).date(), day) << written.toStdString();
+            }
+        }
 }
 
 TEST(TWDateFormatter, SessionDatesNameTodayAndYesterday)

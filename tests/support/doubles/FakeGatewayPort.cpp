@@ -127,6 +127,9 @@ void FakeGatewayPort::forgetVoteJournal(const QString &sessionId)
 
 std::optional<QByteArray> FakeGatewayPort::journalBatches(const QString &sessionId)
 {
+    ++m_journalReads;
+    if (m_journalReadHook)
+        m_journalReadHook();
     const QByteArray json = m_journalBatches.value(sessionId, QByteArrayLiteral("[]"));
     if (json.isNull())
         return std::nullopt;

@@ -8,6 +8,10 @@
 #include <QMap>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
+#include <utility>
+
 class FakeGatewayPort : public GatewayPort {
     Q_OBJECT
 public:
@@ -19,6 +23,8 @@ public:
     // What pendingVotes() and votesDelayed() answer (not recorded as calls: they are polled).
     void setPendingVotes(int votes) { m_pendingVotes = votes; }
     void setVotesDelayed(bool delayed) { m_votesDelayed = delayed; }
+    // What the next takeVoteJournalTrouble() answers (once; then None).
+    void setVoteJournalTrouble(VoteJournalTrouble trouble) { m_journalTrouble = trouble; }
     // The ledger's counts of a session's question ("" for none) that voteCounts() and takeVotesNotCounted()
     // answer from; what was taken is remembered as the gateway does.
     void setVoteCounts(const QString &sessionId, const QString &questionId, const StationVoteCounts &counts)
@@ -38,6 +44,10 @@ public:
     {
         m_journalBatches[sessionId] = json;
     }
+    // How many times journalBatches() was called, and a function it runs first, on the calling thread (a
+    // take-up held there).
+    int journalReads() const { return m_journalReads.load(); }
+    void setJournalReadHook(std::function<void()> hook) { m_journalReadHook = std::move(hook); }
     QString voteJournal() const { return m_voteJournal; }
     // The sessions forgetVoteJournal named (not recorded as calls).
     QStringList forgottenJournals() const { return m_forgottenJournals; }
@@ -73,6 +83,7 @@ public:
     void setVoteJournal(const QString &folder) override;
     std::optional<QByteArray> journalBatches(const QString &sessionId) override;
     void forgetVoteJournal(const QString &sessionId) override;
+    VoteJournalTrouble takeVoteJournalTrouble() override { return std::exchange(m_journalTrouble, {}); }
     void quizStart(const QString &quizId, unsigned short numberOfQuestions) override;
     void quizStop() override;
     void quizzingUpdateDisplay() override;
@@ -93,6 +104,7 @@ private:
     bool m_connected = false;
     int m_pendingVotes = 0;
     bool m_votesDelayed = false;
+    VoteJournalTrouble m_journalTrouble = VoteJournalTrouble::None;
     struct LedgerEntry {
         StationVoteCounts counts;
         int toldNotCounted = 0;
@@ -103,6 +115,8 @@ private:
     int m_keptVotesAsked = 0;
     QHash<QString, QByteArray> m_keptBatches;
     QHash<QString, QByteArray> m_journalBatches;
+    std::atomic<int> m_journalReads { 0 };
+    std::function<void()> m_journalReadHook;
     QStringList m_forgottenJournals;
     QString m_voteJournal;
     bool m_takesKeptBatches = true;

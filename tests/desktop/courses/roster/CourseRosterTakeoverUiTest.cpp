@@ -10,10 +10,13 @@
 
 #include "doubles/ScriptedAlertPresenter.h"
 #include "notifications/NotificationCenter.h"
+#include "service/OutcomeRules.h"
 #include "service/RestChangesInFlight.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,17 @@ protected:
     static QString path(const char *action)
     {
         return u"/vantry/v1/course/participant/%1/%2"_s.arg(QLatin1String(action), kCourse);
+    }
+
+    // The panel's model shows the roster sorted by name, reachable, and counts its reloads.
+    void showRoster(TWCourseRosterViewModel *model, const KeloRosterPtr &roster)
+    {
+        model->setNetworkReachableCheck([] { return true; });
+        NotificationCenter::defaultCenter().addObserver(&m_listener,
+            QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification), model,
+            [this](const Notification &) { ++m_reloads; });
+        model->setupActiveAndRemovedStudentsWithRoster(roster, kCourse);
+        model->sort(TWCourseRosterViewModel::NameColumn, Qt::AscendingOrder);
     }
 
     // The last names of the rows, sorted (the view sorts each tab), joined by spaces.
@@ -83,14 +97,8 @@ TEST_F(RosterTakeover, AnUnblockMadeWhileTheBlockIsOutIsTakenAndTheLastClickWins
         m_alerts = ScriptedAlertPresenter();
         TWCourseRosterViewController panel(m_signedIn.resolver());
         TWCourseRosterViewModel *model = panel.model();
-        model->setNetworkReachableCheck([] { return true; });
-        NotificationCenter::defaultCenter().addObserver(&m_listener,
-            QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification), model,
-            [this](const Notification &) { ++m_reloads; });
-        model->setupActiveAndRemovedStudentsWithRoster(
-            rosterOf({ rosterStudent(3, u"C"_s, u"Clark"_s), rosterStudent(1, u"A"_s, u"Adams"_s) }),
-            kCourse);
-        model->sort(TWCourseRosterViewModel::NameColumn, Qt::AscendingOrder);
+        showRoster(
+            model, rosterOf({ rosterStudent(3, u"C"_s, u"Clark"_s), rosterStudent(1, u"A"_s, u"Adams"_s) }));
         service().script(u"POST"_s, path("block"), FakeReply::json(200, R"({"userList":[]})"));
         service().script(u"POST"_s, path("unblock"), FakeReply::json(c.status, R"({"userList":[]})"));
 
@@ -173,4 +181,82 @@ TEST_F(RosterTakeover, StudentsOfEveryRefusedChangeGoBackCheckedEvenWhenTheRoste
         NotificationCenter::defaultCenter().removeObserver(
             &m_listener, QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification), model);
     }
+}
+
+TEST_F(RosterTakeover, ALoneChangeWhoseOutcomeIsUnknownIsReadBackNotPutBack)
+{
+    // Clark blocked; a gateway answers 504 to every try, until the block is let go as unknown. It may have
+    // been carried out: Clark is not put back as if refused, the roster is read back, and the failure told
+    // once.
+    OutcomeRules::setPause(
+        [](std::chrono::milliseconds, const std::function<void()> &step) { QTimer::singleShot(0, step); });
+    const auto restorePause = qScopeGuard([] { OutcomeRules::setPause({}); });
+    TWCourseRosterViewController panel(m_signedIn.resolver());
+    TWCourseRosterViewModel *model = panel.model();
+    showRoster(
+        model, rosterOf({ rosterStudent(3, u"C"_s, u"Clark"_s), rosterStudent(1, u"A"_s, u"Adams"_s) }));
+    service().script(u"POST"_s, path("block"), FakeReply::json(504, R"({"error":"Gateway Time-out"})"));
+
+    model->setupAdapterCheckboxStateWithState(1, 1); // Clark
+    panel.activateRemoveButtonWidget()->click();
+    ASSERT_TRUE(waitUntil([&] { return !model->isStillSending() && RestChangesInFlight::count() == 0; }));
+    EXPECT_EQ(service().requests(u"POST"_s, path("block")).size(), OutcomeRules::kChangeTries);
+    EXPECT_EQ(m_reloads, 1) << "the roster was not read back";
+    EXPECT_EQ(names(model->removedStudents()), u"Clark"_s) << "put back as if the service had refused it";
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(m_alerts.alerts().front().messageText, QString::fromLatin1(kRosterChangeNotConfirmedMessage))
+        << "a change that may have been carried out told as failed";
+    NotificationCenter::defaultCenter().removeObserver(
+        &m_listener, QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification), model);
+}
+
+TEST_F(RosterTakeover, AStudentALaterChangeSettledIsNotPutBackForAnOlderRefusal)
+{
+    // Clark and Adams blocked (refused), then Clark unblocked (done), then Clark blocked again (done), all
+    // three out together. Adams goes back to the Active tab, checked; Clark stays removed, as the last change
+    // that went through left him. The roster is read back once, the refusal told once.
+    TWCourseRosterViewController panel(m_signedIn.resolver());
+    TWCourseRosterViewModel *model = panel.model();
+    showRoster(model,
+        rosterOf({ rosterStudent(3, u"C"_s, u"Clark"_s), rosterStudent(1, u"A"_s, u"Adams"_s),
+            rosterStudent(2, u"B"_s, u"Baker"_s) }));
+    service().script(u"POST"_s, path("block"),
+        QList<FakeReply> {
+            FakeReply::json(500, R"({"error":"refused"})"), FakeReply::json(200, R"({"userList":[]})") });
+    service().script(u"POST"_s, path("unblock"), FakeReply::json(200, R"({"userList":[]})"));
+    const auto check = [&](const QString &lastName) {
+        const QList<TWCourseRosterTableAdapterPtr> &rows = model->participants();
+        for (int row = 0; row < rows.size(); ++row)
+            if (rows.at(row)->lastName == lastName)
+                model->setupAdapterCheckboxStateWithState(1, row);
+    };
+
+    check(u"Clark"_s);
+    check(u"Adams"_s);
+    panel.activateRemoveButtonWidget()->click();
+    model->setIsActiveStudentsTabSelected(false);
+    model->setIsRemovedStudentsTabSelected(true);
+    check(u"Clark"_s);
+    panel.activateRemoveButtonWidget()->click();
+    model->setIsRemovedStudentsTabSelected(false);
+    model->setIsActiveStudentsTabSelected(true);
+    check(u"Clark"_s);
+    panel.activateRemoveButtonWidget()->click();
+    EXPECT_EQ(names(model->removedStudents()), u"Adams Clark"_s);
+
+    ASSERT_TRUE(waitUntil([&] { return !model->isStillSending() && RestChangesInFlight::count() == 0; }));
+    QStringList sent;
+    for (const RecordedRequest &request : service().requests())
+        if (request.method == u"POST"_s)
+            sent.append(request.path);
+    // The second block took the unblock over before it went: it writes all the unblock wrote.
+    EXPECT_EQ(sent, (QStringList { path("block"), path("block") }));
+    EXPECT_EQ(names(model->removedStudents()), u"Clark"_s);
+    EXPECT_EQ(names(model->activeStudents()), u"Adams Baker"_s);
+    for (const TWCourseRosterTableAdapterPtr &row : model->activeStudents())
+        EXPECT_EQ(row->checkboxState, row->lastName == u"Adams"_s ? 1 : 0) << row->lastName.toStdString();
+    EXPECT_EQ(m_reloads, 1);
+    EXPECT_EQ(m_alerts.alerts().size(), 1);
+    NotificationCenter::defaultCenter().removeObserver(
+        &m_listener, QString::fromLatin1(kCourseToolbarRosterButtonPressedNotification), model);
 }

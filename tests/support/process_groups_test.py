@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""What a harness starts begins with every quit signal at its default, however the harness itself was started:
+under nohup (SIGHUP ignored), in the background of a script (SIGINT and SIGQUIT ignored), with SIGTERM ignored
+too; the harness keeps ignoring them itself.
+
+The harness here is a second Python process started with the signals ignored; what it starts reports the
+signals it ignores, read from /proc."""
+
+import os
+import signal
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+HARNESS = r"""
+import subprocess, sys
+sys.path.insert(0, sys.argv[1])
+import process_groups
+child = process_groups.popen(["sh", "-c", "grep '^SigIgn:' /proc/self/status"], stdout=subprocess.PIPE, text=True)
+print("child", child.communicate()[0].split()[1])
+child.wait()
+with open("/proc/self/status") as status:
+    print("harness", next(line.split()[1] for line in status if line.startswith("SigIgn:")))
+"""
+
+
+def ignored_names(mask_text):
+    mask = int(mask_text, 16)
+    return sorted(signal.Signals(number).name for number in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT,
+                                                              signal.SIGTERM) if mask & (1 << (number - 1)))
+
+
+class StartsAtDefaultTest(unittest.TestCase):
+    def test_signals_the_harness_ignores_are_at_default_in_what_it_starts(self):
+        cases = {
+            "nohup": [signal.SIGHUP],
+            "background of a script": [signal.SIGINT, signal.SIGQUIT],
+            "every quit signal": [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM],
+        }
+        for name, ignored in cases.items():
+            with self.subTest(name):
+                def ignore():
+                    for number in ignored:
+                        signal.signal(number, signal.SIG_IGN)
+                result = subprocess.run([sys.executable, "-c", HARNESS, HERE], preexec_fn=ignore,
+                                        capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                told = dict(line.split() for line in result.stdout.splitlines())
+                self.assertEqual(ignored_names(told["child"]), [])
+                self.assertEqual(ignored_names(told["harness"]), sorted(signal.Signals(n).name for n in ignored))
+
+
+if __name__ == "__main__":
+    unittest.main()
