@@ -30,29 +30,6 @@ const QString kOtherSession = QStringLiteral("8D3F0B21-1C4E-4A6F-9B7C-2D3E4F5A6B
 const QString kQuestion = QStringLiteral("1E2D3C4B-5A69-4788-96A5-B4C3D2E1F000");
 const QString kOtherQuestion = QStringLiteral("9E4A1C32-2D5F-4B7A-8C8D-3E4F5A6B7C8D");
 
-// How a change was told to its caller.
-enum class Told { Done, Unknown, NotDone };
-
-const char *nameOf(Told told)
-{
-    switch (told) {
-    case Told::Done:
-        return "done";
-    case Told::Unknown:
-        return "unknown";
-    case Told::NotDone:
-        return "not done";
-    }
-    return "?";
-}
-
-Told told(const VantryError &error)
-{
-    if (!error)
-        return Told::Done;
-    return OutcomeUnknown::isOutcomeUnknown(error) ? Told::Unknown : Told::NotDone;
-}
-
 // The pauses between tries, held until the test lets them pass.
 class HeldPauses {
 public:
@@ -191,7 +168,7 @@ TEST_F(ChangeOutcomeCasesTest, AReadBackDecidesOnlyByAnAnswerThatShowsTheState)
     const Case cases[] = {
         { "password taken", true, { RawHttpServer::reply(200) }, Told::Done, 1 },
         { "password refused as not the current one", true, { RawHttpServer::reply(422, wrongOld) },
-            Told::NotDone, 1 },
+            Told::Refused, 1 },
         { "password 422 about the new one", true,
             { RawHttpServer::reply(422, R"({"new":"Password must be at least 8 characters."})") },
             Told::Unknown, 1 },
@@ -200,10 +177,10 @@ TEST_F(ChangeOutcomeCasesTest, AReadBackDecidesOnlyByAnAnswerThatShowsTheState)
         { "password 429", true, { RawHttpServer::reply(429) }, Told::Unknown, 1 },
         { "password 500", true, { RawHttpServer::reply(500) }, Told::Unknown, 1 },
         { "password 503, then refused as not the current one", true,
-            { RawHttpServer::reply(503), RawHttpServer::reply(422, wrongOld) }, Told::NotDone, 2 },
+            { RawHttpServer::reply(503), RawHttpServer::reply(422, wrongOld) }, Told::Refused, 2 },
         { "account signed in", false, { RawHttpServer::reply(200, account) }, Told::Done, 1 },
         { "account not found", false,
-            { RawHttpServer::reply(400, R"({"error":{"desc":"Account not found"}})") }, Told::NotDone, 1 },
+            { RawHttpServer::reply(400, R"({"error":{"desc":"Account not found"}})") }, Told::Refused, 1 },
         { "account 401", false, { RawHttpServer::reply(401) }, Told::Unknown, 1 },
         { "account 403", false, { RawHttpServer::reply(403) }, Told::Unknown, 1 },
         { "account 429", false, { RawHttpServer::reply(429) }, Told::Unknown, 1 },

@@ -3,6 +3,7 @@
 // once, on a connection of its own, and every failure after it went out leaves its outcome open.
 
 #include "CompletionRecorder.h"
+#include "RawHttpServer.h"
 #include "SpawnedProcess.h"
 
 #include "core/OutcomeUnknown.h"
@@ -40,26 +41,7 @@
 
 namespace {
 
-// One request as the server read it off the wire.
-struct Received {
-    int connection = 0; // which accepted connection, from 1
-    int onConnection = 0; // its place among the requests of that connection, from 1
-    QByteArray head;
-    QByteArray body;
-
-    QByteArray method() const { return head.left(head.indexOf(' ')); }
-    QByteArray path() const { return head.left(head.indexOf('\r')).split(' ').value(1); }
-    // The value of a header, or nothing when it is missing.
-    std::optional<QByteArray> header(const QByteArray &name) const
-    {
-        for (const QByteArray &line : head.split('\n')) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-                return line.mid(colon + 1).trimmed();
-        }
-        return std::nullopt;
-    }
-};
+using Received = RawHttpRequest;
 
 // What the server does with a request: writes the pieces one after another (each its own segment on the
 // wire), then closes the connection or keeps it; or closes it at once without a word. It may answer late, and
@@ -74,9 +56,9 @@ struct Answer {
 };
 
 // A server that answers as scripted, byte for byte, and counts its connections.
-class RawHttpServer {
+class ScriptedHttpServer {
 public:
-    explicit RawHttpServer(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))
+    explicit ScriptedHttpServer(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))
     {
         m_server.listen(address);
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
@@ -133,7 +115,7 @@ private:
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, id, state] {
                 state->in += socket->readAll();
                 while (!state->closed) {
-                    std::optional<Received> request = take(state->in);
+                    std::optional<Received> request = RawHttpRequest::take(state->in);
                     if (!request)
                         break;
                     request->connection = id;
@@ -203,21 +185,6 @@ private:
         shut();
     }
 
-    static std::optional<Received> take(QByteArray &in)
-    {
-        const qsizetype end = in.indexOf("\r\n\r\n");
-        if (end < 0)
-            return std::nullopt;
-        Received request;
-        request.head = in.left(end);
-        const qsizetype length = request.header("Content-Length").value_or("0").toLongLong();
-        if (in.size() < end + 4 + length)
-            return std::nullopt;
-        request.body = in.mid(end + 4, length);
-        in.remove(0, end + 4 + length);
-        return request;
-    }
-
     QTcpServer m_server;
     QList<QPointer<QTcpSocket>> m_held;
 };
@@ -236,7 +203,7 @@ struct Outcome {
 
 class ChangeTransportTest : public ::testing::Test {
 protected:
-    RawHttpServer m_server;
+    ScriptedHttpServer m_server;
     RestRequestService rest { m_server.base(), m_server.base(), m_server.base() };
 
     void SetUp() override { ASSERT_GT(m_server.port(), 0); }
@@ -247,7 +214,7 @@ protected:
         return send(rest, m_server, method, body, watch);
     }
     // `bodyNeeded`: as an operation whose caller reads a record out of the answer.
-    static Outcome send(RestRequestService &rest, RawHttpServer &server, const QString &method,
+    static Outcome send(RestRequestService &rest, ScriptedHttpServer &server, const QString &method,
         const std::optional<QByteArray> &body, const std::function<void(QNetworkReply *)> &watch = {},
         bool bodyNeeded = false)
     {
@@ -316,29 +283,6 @@ QList<QByteArray> every(const QByteArray &bytes, qsizetype size)
     for (qsizetype at = 0; at < bytes.size(); at += size)
         pieces.append(bytes.mid(at, size));
     return pieces;
-}
-
-// How a change was told to its caller.
-enum class Told { Done, Unknown, Refused };
-
-Told told(const VantryError &error)
-{
-    if (!error)
-        return Told::Done;
-    return OutcomeUnknown::isOutcomeUnknown(error) ? Told::Unknown : Told::Refused;
-}
-
-const char *nameOf(Told told)
-{
-    switch (told) {
-    case Told::Done:
-        return "done";
-    case Told::Unknown:
-        return "unknown";
-    case Told::Refused:
-        return "refused";
-    }
-    return "?";
 }
 
 // Qt never proxies an address written as loopback or "localhost": a service behind a proxy is named by this
@@ -616,7 +560,7 @@ TEST_F(ChangeTransportTest, AChangeGoesThroughTheProxyAReadGoesThrough)
     if (!named)
         GTEST_SKIP() << "the host name " << qPrintable(QHostInfo::localHostName())
                      << " names no loopback address";
-    RawHttpServer server(named->second);
+    ScriptedHttpServer server(named->second);
     ASSERT_GT(server.port(), 0);
     const QString base = QStringLiteral("http://%1:%2/").arg(named->first).arg(server.port());
     RestRequestService proxied(base, base, base);
@@ -937,7 +881,7 @@ TEST_F(ChangeTransportTest, ChangesWaitingForAConnectionDoNotTimeOut)
 
     // A change with the same time-out to a server that never answers: once it timed out, so would all of
     // those waiting, had their time-out started when they were made.
-    RawHttpServer silent;
+    ScriptedHttpServer silent;
     silent.answer = [](const Received &) { return Answer { {}, true, std::chrono::milliseconds(0), true }; };
     RestRequestService toSilent(silent.base(), silent.base(), silent.base());
     std::optional<VantryError> probe;
@@ -965,7 +909,7 @@ TEST_F(ChangeTransportTest, ATunnelTheProxyRefusedIsARefusal)
     if (!named)
         GTEST_SKIP() << "the host name " << qPrintable(QHostInfo::localHostName())
                      << " names no loopback address";
-    RawHttpServer server(named->second);
+    ScriptedHttpServer server(named->second);
     ASSERT_GT(server.port(), 0);
     server.answer = [](const Received &) {
         return Answer { { "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok" } };
@@ -1022,7 +966,7 @@ TEST_F(ChangeTransportTest, ChangesPassAProxyThatWantsCredentials)
     if (!named)
         GTEST_SKIP() << "the host name " << qPrintable(QHostInfo::localHostName())
                      << " names no loopback address";
-    RawHttpServer server(named->second);
+    ScriptedHttpServer server(named->second);
     ASSERT_GT(server.port(), 0);
     server.answer = [](const Received &) {
         return Answer { { "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\nConnection: "
@@ -1080,7 +1024,7 @@ TEST_F(ChangeTransportTest, ChangesPassAProxyThatWantsCredentials)
 
     // A proxy that refuses the credentials the change carried, with a 407 of its own: the change is not sent
     // again (it could not be), and it is told refused.
-    RawHttpServer refusing;
+    ScriptedHttpServer refusing;
     refusing.answer = [](const Received &) {
         return Answer { { "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
                           "realm=\"proxy\"\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" } };
@@ -1148,7 +1092,7 @@ TEST_F(ChangeTransportTest, BasicProxyCredentialsGoOnlyToAProxyThatTakesBasic)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        RawHttpServer proxy;
+        ScriptedHttpServer proxy;
         proxy.answer = [&c](const Received &request) {
             if (request.header("Proxy-Authorization").value_or("").startsWith("Basic "))
                 return Answer { { "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" } };
@@ -1188,7 +1132,7 @@ TEST_F(ChangeTransportTest, ATunnelWithProxyCredentialsKeepsThemFromTheService)
     if (!named)
         GTEST_SKIP() << "the host name " << qPrintable(QHostInfo::localHostName())
                      << " names no loopback address";
-    RawHttpServer server(named->second);
+    ScriptedHttpServer server(named->second);
     ASSERT_GT(server.port(), 0);
     server.answer = [](const Received &) {
         return Answer { { "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\nConnection: "
@@ -1233,7 +1177,7 @@ TEST_F(ChangeTransportTest, EachPortOfAHostHasItsOwnSixConnections)
             QStringLiteral("application/json"), [&](const RestResult &, const VantryError &) { ++heldEnded; },
             600);
     ASSERT_TRUE(waitUntil([&] { return m_server.received.size() == 6; }));
-    RawHttpServer other;
+    ScriptedHttpServer other;
     other.answer = [](const Received &) {
         return Answer { { "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" } };
     };
@@ -1409,7 +1353,7 @@ std::function<Answer(const Received &)> holdingAllButTheQueued()
         // The server finishes what it was doing on that connection before it answers the next request.
         if (request.onConnection > 1)
             return Answer { { theirs, own }, false };
-        if (request.path() == "/queued")
+        if (request.target() == "/queued")
             return Answer { { own }, false };
         return Answer { {}, false, std::chrono::milliseconds(0), true }; // held
     };
@@ -1439,7 +1383,7 @@ TEST_F(ChangeTransportTest, AReadQueuedBeforeAnInterimAnswerIsNeverHandedItsFina
     const auto &[result, error] = outcomes.value(QStringLiteral("queued"));
     QByteArray arrived;
     for (const Received &r : std::as_const(m_server.received))
-        arrived += r.path() + " on connection " + QByteArray::number(r.connection) + "; ";
+        arrived += r.target() + " on connection " + QByteArray::number(r.connection) + "; ";
     EXPECT_NE(result.data(), QByteArray("theirs!"))
         << "the queued read was handed another request's answer: " << arrived.constData();
     if (!error) {
@@ -1512,7 +1456,7 @@ TEST_F(ChangeTransportTest, AServices401ThroughAProxyThatTookThePasswordIsTheSer
     if (!named)
         GTEST_SKIP() << "the host name " << qPrintable(QHostInfo::localHostName())
                      << " names no loopback address";
-    RawHttpServer server(named->second);
+    ScriptedHttpServer server(named->second);
     ASSERT_GT(server.port(), 0);
     server.answer = [](const Received &request) {
         if (request.method() == "HEAD")
@@ -1575,7 +1519,7 @@ TEST_F(ChangeTransportTest, AReadLetGoByARetiredManagerGoesAgainOrSaysSo)
         const auto &[result, error] = *outcome;
         QByteArray arrived;
         for (const Received &r : std::as_const(m_server.received))
-            arrived += r.path() + " on connection " + QByteArray::number(r.connection) + "; ";
+            arrived += r.target() + " on connection " + QByteArray::number(r.connection) + "; ";
         SCOPED_TRACE(arrived.constData());
         EXPECT_NE(result.data(), QByteArray("theirs!"));
         if (download) {

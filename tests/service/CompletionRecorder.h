@@ -4,6 +4,7 @@
 
 #include "FakeService.h"
 
+#include "core/OutcomeUnknown.h"
 #include "core/VantryError.h"
 
 #include <QCoreApplication>
@@ -59,3 +60,27 @@ private:
     bool m_afterTheCall = false;
     bool m_started = false;
 };
+
+// How a change was told to its caller: done, its outcome unknown (it may have reached the service), or
+// refused (it did not).
+enum class Told { Done, Unknown, Refused };
+
+inline Told told(const VantryError &error)
+{
+    if (!error)
+        return Told::Done;
+    return OutcomeUnknown::isOutcomeUnknown(error) ? Told::Unknown : Told::Refused;
+}
+
+inline const char *nameOf(Told told)
+{
+    switch (told) {
+    case Told::Done:
+        return "done";
+    case Told::Unknown:
+        return "unknown";
+    case Told::Refused:
+        return "refused";
+    }
+    return "?";
+}

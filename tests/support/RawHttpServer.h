@@ -15,31 +15,52 @@
 #include <memory>
 #include <optional>
 
+// One request as a test server read it off the wire.
+struct RawHttpRequest {
+    int connection = 0; // which accepted connection, from 1, where the server counts them
+    int onConnection = 0; // its place among the requests of that connection, from 1
+    QByteArray head;
+    QByteArray body;
+
+    QByteArray method() const { return head.left(head.indexOf(' ')); }
+    // The request target: the path with its query.
+    QByteArray target() const
+    {
+        const qsizetype from = head.indexOf(' ') + 1;
+        return head.mid(from, head.indexOf(' ', from) - from);
+    }
+    // The value of a header, or nothing when it is missing.
+    std::optional<QByteArray> header(const QByteArray &name) const
+    {
+        for (const QByteArray &line : head.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                return line.mid(colon + 1).trimmed();
+        }
+        return std::nullopt;
+    }
+
+    // The first whole request (its head and a Content-Length body) taken off the bytes read so far, or
+    // nothing while it has not all come.
+    static std::optional<RawHttpRequest> take(QByteArray &in)
+    {
+        const qsizetype end = in.indexOf("\r\n\r\n");
+        if (end < 0)
+            return std::nullopt;
+        RawHttpRequest request;
+        request.head = in.left(end);
+        const qsizetype length = request.header("Content-Length").value_or("0").toLongLong();
+        if (in.size() < end + 4 + length)
+            return std::nullopt;
+        request.body = in.mid(end + 4, length);
+        in.remove(0, end + 4 + length);
+        return request;
+    }
+};
+
 class RawHttpServer {
 public:
-    // One request as the server read it off the wire.
-    struct Received {
-        QByteArray head;
-        QByteArray body;
-
-        QByteArray method() const { return head.left(head.indexOf(' ')); }
-        // The request target: the path with its query.
-        QByteArray target() const
-        {
-            const qsizetype from = head.indexOf(' ') + 1;
-            return head.mid(from, head.indexOf(' ', from) - from);
-        }
-        // The value of a header, or nothing when it is missing.
-        std::optional<QByteArray> header(const QByteArray &name) const
-        {
-            for (const QByteArray &line : head.split('\n')) {
-                const qsizetype colon = line.indexOf(':');
-                if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-                    return line.mid(colon + 1).trimmed();
-            }
-            return std::nullopt;
-        }
-    };
+    using Received = RawHttpRequest;
 
     RawHttpServer()
     {
@@ -76,7 +97,7 @@ private:
             auto in = std::make_shared<QByteArray>();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, in] {
                 *in += socket->readAll();
-                const std::optional<Received> request = take(*in);
+                const std::optional<Received> request = RawHttpRequest::take(*in);
                 if (!request)
                     return;
                 received.append(*request);
@@ -86,21 +107,6 @@ private:
             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
-    }
-
-    static std::optional<Received> take(QByteArray &in)
-    {
-        const qsizetype end = in.indexOf("\r\n\r\n");
-        if (end < 0)
-            return std::nullopt;
-        Received request;
-        request.head = in.left(end);
-        const qsizetype length = request.header("Content-Length").value_or("0").toLongLong();
-        if (in.size() < end + 4 + length)
-            return std::nullopt;
-        request.body = in.mid(end + 4, length);
-        in.remove(0, end + 4 + length);
-        return request;
     }
 
     QTcpServer m_server;

@@ -7,6 +7,7 @@
 #include "quizzing/create/TWCreateQuizzingSessionViewModel.h"
 
 #include "ScopedClock.h"
+#include "ScopedConventions.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -23,19 +24,6 @@ public:
 
 private:
     QLocale m_previous;
-};
-
-// A language and a date format apart, as a desktop sets them, for one test.
-class ScopedConventions {
-public:
-    explicit ScopedConventions(const TWDateConventions &conventions)
-        : m_previous(TWDateFormatter::setDesktopConventionsSource([conventions] { return conventions; }))
-    {
-    }
-    ~ScopedConventions() { TWDateFormatter::setDesktopConventionsSource(m_previous); }
-
-private:
-    TWDateFormatter::ConventionsSource m_previous;
 };
 
 QLocale named(const char *name)

@@ -7,6 +7,7 @@
 
 #include "EverydayDates.h"
 #include "ScopedClock.h"
+#include "ScopedConventions.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -432,20 +433,6 @@ TEST(TWDateFormatter, EveryLanguageReadsBackWhatItWritesAndItsEverydayForms)
             EXPECT_FALSE(formatter->dateFromString(QString::fromUtf8(typed)).isValid()) << typed;
     }
 }
-
-// Sets where the formatters take the desktop's date conventions from, for one test: a language and a date
-// format apart, as a desktop sets them, without touching the process's environment.
-class ScopedConventions {
-public:
-    explicit ScopedConventions(const TWDateConventions &conventions)
-        : m_previous(TWDateFormatter::setDesktopConventionsSource([conventions] { return conventions; }))
-    {
-    }
-    ~ScopedConventions() { TWDateFormatter::setDesktopConventionsSource(m_previous); }
-
-private:
-    TWDateFormatter::ConventionsSource m_previous;
-};
 
 // What the reader of every course date takes: numbers in the order of the desktop's date format, set apart
 // from its language or not; a year of four digits from 1000 on, or of two where the format writes two or
