@@ -1,9 +1,7 @@
 #include "JsonPost.h"
 
-#include <Poco/DateTime.h>
-#include <Poco/DateTimeFormat.h>
-#include <Poco/DateTimeFormatter.h>
-#include <Poco/DateTimeParser.h>
+#include "retry/RetryAfter.h"
+
 #include <Poco/Exception.h>
 #include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPClientSession.h>
@@ -14,8 +12,6 @@
 #include <Poco/Net/RejectCertificateHandler.h>
 #include <Poco/Net/SSLManager.h>
 #include <Poco/StreamCopier.h>
-#include <Poco/String.h>
-#include <Poco/Timestamp.h>
 #include <Poco/URI.h>
 
 #include <openssl/crypto.h>
@@ -217,27 +213,7 @@ long postTimeoutMilliseconds()
 
 long retryAfterMilliseconds(const std::string &text)
 {
-    const std::string value = Poco::trim(text);
-    if (value.empty())
-        return -1;
-    if (std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
-        // Seconds; a figure too long for a long is a wait past any cap.
-        if (value.size() > 9)
-            return std::numeric_limits<long>::max();
-        return std::stol(value) * 1000;
-    }
-    // A date as the service must send it (IMF-fixdate), read back to the same text: the parser alone makes a
-    // date of nearly anything.
-    Poco::DateTime when;
-    int zone = 0;
-    if (!Poco::DateTimeParser::tryParse(Poco::DateTimeFormat::HTTP_FORMAT, value, when, zone)
-        || Poco::DateTimeFormatter::format(when, Poco::DateTimeFormat::HTTP_FORMAT) != value)
-        return -1;
-    // Read as UTC (an HTTP date is GMT); microseconds ahead of now.
-    const Poco::Timestamp::TimeDiff ahead = when.timestamp() - Poco::Timestamp();
-    return ahead > 0 ? static_cast<long>(
-               std::min<Poco::Timestamp::TimeDiff>(ahead / 1000, std::numeric_limits<long>::max()))
-                     : 0;
+    return retry_after::milliseconds(text);
 }
 
 std::string SendJsonMessage(const std::string &host, unsigned short port, const std::string &path,

@@ -1,5 +1,7 @@
 #include "core/OutcomeUnknown.h"
 
+#include <algorithm>
+
 namespace OutcomeUnknown {
 
 bool isOutcomeUnknown(const VantryError &error)
@@ -11,6 +13,12 @@ bool isUnanswered(const VantryError &error)
 {
     return isOutcomeUnknown(error)
         || (error.domain() == QLatin1String(kVantryErrorDomain) && isGatewayFailure(error.code()));
+}
+
+int64_t askedWait(const VantryError &error)
+{
+    const JsonValue wait = error ? error.userInfoValue(QLatin1String(kRetryAfterKey)) : JsonValue();
+    return wait.isNumber() ? std::max<int64_t>(wait.toInt64(), 0) : -1;
 }
 
 VantryError marked(const VantryError &error)

@@ -12,6 +12,9 @@
 
 // The user-information key of the mark (true).
 inline constexpr char kOutcomeUnknownKey[] = "outcomeUnknown";
+// The user-information key of the wait an answer asked for before the request is sent again (its Retry-After,
+// in milliseconds): a gateway that lost the service for a while often says when to come back.
+inline constexpr char kRetryAfterKey[] = "retryAfterMilliseconds";
 
 namespace OutcomeUnknown {
 
@@ -32,6 +35,9 @@ constexpr bool isGatewayFailure(int64_t statusCode)
 // Whether the service left the request unanswered: the mark, or a gateway's 502-504 in the service's place (a
 // read is not marked for one). A refusal to connect is not among them: nothing went out.
 bool isUnanswered(const VantryError &error);
+
+// The milliseconds the answer that failed asked to wait before the next try, or -1 when it asked nothing.
+int64_t askedWait(const VantryError &error);
 
 // What an unknown outcome means for one operation of the client's APIs. Every operation declares one, in
 // its API's table of operations; the request layer acts on it, so that its callers get a final answer.

@@ -88,6 +88,8 @@ struct Carried : std::enable_shared_from_this<Carried> {
     // Reads back taken, none answered so far.
     int reads = 0;
     VantryError firstError;
+    // The wait the last answer asked for before the next try (its Retry-After), -1 for none.
+    int64_t askedWait = -1;
     RetryBackoff backoff;
     // Held while the change waits between sends, reads back, or waits for older changes of the same things:
     // quitting waits for it as for one being sent. A send counts itself while it is out.
@@ -307,7 +309,12 @@ struct Carried : std::enable_shared_from_this<Carried> {
             waiting = RestChangesInFlight::hold(QString::fromLatin1(declaration.name)
                 + (step == &Carried::readNow ? QStringLiteral(" (reading back what the service did)")
                                              : QStringLiteral(" (waiting to be sent again)")));
-        const std::chrono::milliseconds pause = backoff.next();
+        std::chrono::milliseconds pause = backoff.next();
+        // A service, or the gateway before it, that said when to come back is not asked sooner, nor waited
+        // for past the cap: the change is let go after its tries, not held for as long as an answer asks.
+        if (askedWait >= 0)
+            pause = std::max(pause, std::min(std::chrono::milliseconds(askedWait), backoff.cap()));
+        askedWait = -1;
         qCInfo(lcVantryService, "%s: next try in %lld ms", declaration.name,
             static_cast<long long>(pause.count()));
         pauseThen(pause, [self = shared_from_this(), step] {
@@ -338,6 +345,7 @@ struct Carried : std::enable_shared_from_this<Carried> {
     void answered(const RestResult &result, const VantryError &error)
     {
         out = false;
+        askedWait = OutcomeUnknown::askedWait(error);
         // The newer change that took over answers its caller; what this send left open stays open for it.
         if (superseded) {
             std::shared_ptr<Carried> newer = takenOverBy;

@@ -5,6 +5,7 @@
 #include "core/PrivateFiles.h"
 #include "core/VantryJSON.h"
 #include "dispatch/MainQueue.h"
+#include "retry/RetryAfter.h"
 #include "service/FileManagerCache.h"
 #include "service/RestChangesInFlight.h"
 #include "service/ServiceLog.h"
@@ -600,7 +601,7 @@ void storeInCache(const QString &destination, const QByteArray &bytes)
 void completeReply(const QString &mimeType, int64_t statusCode, const std::optional<QByteArray> &data,
     const std::optional<QString> &path, const std::optional<QString> &resource,
     const std::optional<QString> &method, const VantryError &error,
-    const RestCompletionHandler &completionHandler, bool sentOnce)
+    const RestCompletionHandler &completionHandler, bool sentOnce, long retryAfterMs = -1)
 {
     const JsonDictPtr userInfo = RestRequestService::fennicUserInfoWithError(error, path, method, resource);
     if (error) {
@@ -638,6 +639,9 @@ void completeReply(const QString &mimeType, int64_t statusCode, const std::optio
                     userInfo->insert(key, value);
             }
         }
+        // When to ask again, where the answer said (a gateway's 503 while the service restarts, a 429).
+        if (retryAfterMs >= 0)
+            userInfo->insert(QLatin1String(kRetryAfterKey), JsonValue(int64_t(retryAfterMs)));
         outcome = VantryError::vantryErrorWithStatusCode(statusCode, message, userInfo);
         // A gateway in front of the service answered for it: the change may have reached the service
         // all the same.
@@ -693,7 +697,11 @@ void finishReply(QNetworkReply *reply, const QString &method, const QString &pat
             0, QStringLiteral("The service's answer could not be read: it held nothing."));
         error = sentOnce ? OutcomeUnknown::marked(unreadable) : unreadable;
     }
-    completeReply(mimeType, status, body, path, std::nullopt, method, error, completionHandler, sentOnce);
+    const long retryAfterMs = reply->hasRawHeader("Retry-After")
+        ? retry_after::milliseconds(reply->rawHeader("Retry-After").toStdString())
+        : -1;
+    completeReply(
+        mimeType, status, body, path, std::nullopt, method, error, completionHandler, sentOnce, retryAfterMs);
 }
 
 // A read over the shared manager whose reply the pipeline holds, its caller given only the completion: one

@@ -9,6 +9,7 @@
 #include "core/OutcomeUnknown.h"
 #include "records/KeloScoreSettings.h"
 #include "records/QuestionGradeUpdateRequest.h"
+#include "retry/RetryBackoff.h"
 #include "service/FacilitatorCredentialedRestApi.h"
 #include "service/FacilitatorUncredentialedRestApi.h"
 #include "service/OutcomeRules.h"
@@ -35,12 +36,17 @@ class HeldPauses {
 public:
     HeldPauses()
     {
-        OutcomeRules::setPause(
-            [this](std::chrono::milliseconds, const std::function<void()> &step) { m_steps << step; });
+        OutcomeRules::setPause([this](std::chrono::milliseconds pause, const std::function<void()> &step) {
+            m_steps << step;
+            lengths << pause;
+        });
     }
     ~HeldPauses() { OutcomeRules::setPause({}); }
     HeldPauses(const HeldPauses &) = delete;
     HeldPauses &operator=(const HeldPauses &) = delete;
+
+    // Each pause as long as it was asked to last, in order.
+    QList<std::chrono::milliseconds> lengths;
 
     int waiting() const { return int(m_steps.size()); }
     void elapse()
@@ -143,6 +149,57 @@ TEST_F(ChangeOutcomeCasesTest, ScoreSettingsAGatewayKeepsFailingHoldOnlyTheirSes
     ASSERT_EQ(m_server.count("POST", sameGrade), 1);
     EXPECT_TRUE(m_server.received.last().target().startsWith(sameGrade))
         << "the session's grade went before its settings were let go";
+}
+
+// The pause before a change is sent again is as long as the failed answer's Retry-After asks, seconds or an
+// HTTP date, where that is longer than the back-off's own, and at most the back-off's cap; a value that is
+// neither asks nothing.
+TEST_F(ChangeOutcomeCasesTest, AChangeIsSentAgainNoSoonerThanTheAnswerAskedUpToTheCap)
+{
+    const QByteArray gradePath = "/vantry/v1/question/grade/update/" + kQuestion.toLatin1();
+    struct Case {
+        const char *name;
+        QByteArray retryAfter; // empty: none
+        std::chrono::milliseconds atLeast;
+        std::chrono::milliseconds atMost;
+    };
+    using std::chrono::milliseconds;
+    const milliseconds first = RetryBackoff::kFirst;
+    const milliseconds cap = RetryBackoff::kCap;
+    const Case cases[] = {
+        { "none", {}, milliseconds(0), first },
+        { "20 seconds", "20", milliseconds(20000), milliseconds(20000) },
+        { "600 seconds", "600", cap, cap },
+        { "a date far on", "Fri, 01 Jan 2100 00:00:00 GMT", cap, cap },
+        { "a date past", "Thu, 01 Jan 2015 00:00:00 GMT", milliseconds(0), first },
+        { "a date whose weekday is not its own", "Fri, 01 Jan 2015 00:00:00 GMT", milliseconds(0), first },
+        { "unreadable", "soon", milliseconds(0), first },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.received.clear();
+        m_server.answer = [&c, gradePath, sends = 0](const RawHttpServer::Received &request) mutable {
+            if (!request.target().startsWith(gradePath) || sends++ > 0)
+                return RawHttpServer::reply(200);
+            QByteArray busy
+                = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n";
+            if (!c.retryAfter.isEmpty())
+                busy += "Retry-After: " + c.retryAfter + "\r\n";
+            return busy + "\r\n";
+        };
+        HeldPauses pauses;
+        Recorder graded;
+        m_api.gradeQuestion(grade(), kQuestion, kSession, graded.handler());
+        graded.started();
+        ASSERT_TRUE(waitUntil([&] { return pauses.waiting() == 1; })) << "the 503 was not met";
+        const milliseconds pause = pauses.lengths.at(0);
+        EXPECT_GE(pause, c.atLeast);
+        EXPECT_LE(pause, c.atMost);
+        pauses.elapse();
+        graded.wait();
+        EXPECT_EQ(nameOf(told(graded.error)), std::string("done"));
+        EXPECT_EQ(m_server.count("POST", gradePath), 2);
+    }
 }
 
 // A read back decides only by an answer that shows the state: the password taken as the current one (done),
