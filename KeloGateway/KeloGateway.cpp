@@ -839,6 +839,11 @@ int MOCK_voteJournalSyncs(int batchRecordsOnly)
     return batchRecordsOnly != 0 ? VoteJournal::instance().batchSyncs() : VoteJournal::instance().syncs();
 }
 
+void MOCK_setVoteJournalSync(int (*sync)(int fd))
+{
+    VoteJournal::setSyncForTests(sync);
+}
+
 void MOCK_setPassTakenHook(void (*hook)(void))
 {
     VoteHandler::setPassTakenHook(hook);

@@ -12,6 +12,7 @@
 #include <Poco/JSON/Parser.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,10 +39,20 @@ constexpr long kGatherMs = 50;
 constexpr std::chrono::milliseconds kRewriteFirst { 100 };
 constexpr std::chrono::milliseconds kRewriteCap { 2000 };
 
-// Why the calling thread's last write in append() or syncJournal() failed, and whether its last append()
-// synced.
+// What syncs a record written with its sync: fdatasync, or a test's stand-in.
+std::atomic<int (*)(int)> g_syncForTests { nullptr };
+
+int syncData(int fd)
+{
+    int (*sync)(int) = g_syncForTests.load();
+    return sync != nullptr ? sync(fd) : ::fdatasync(fd);
+}
+
+// Why the calling thread's last write in append() or syncJournal() failed, whether its last append() synced,
+// and whether it left a whole record in place unsynced (told written: see append()).
 thread_local int tLastError = 0;
 thread_local bool tSynced = false;
+thread_local bool tUnsynced = false;
 
 VoteJournal::Trouble troubleOf(int error)
 {
@@ -214,6 +225,7 @@ bool VoteJournal::append(const std::string &sessionId, const std::string &text, 
     int fd = -1;
     bool ok = false;
     off_t before = -1;
+    off_t after = -1;
     {
         // One writer at a time: two records never interleave. The sync is outside: it waits for the disk,
         // and a sync of another writer meanwhile takes this one's bytes along.
@@ -229,6 +241,19 @@ bool VoteJournal::append(const std::string &sessionId, const std::string &text, 
         if (fd >= 0) {
             before = ::lseek(fd, 0, SEEK_END);
             ok = writeAll(fd, "\n" + text);
+            after = ::lseek(fd, 0, SEEK_CUR);
+            // What a short write (a nearly full disk) left is cut off before another writer can append
+            // behind it: its records are tried again whole, and a batch that went out meanwhile under another
+            // identity must find none of its own records in the file (a whole batch record among a torn
+            // pass's would have a next start post its votes under two identities).
+            if (!ok && before >= 0) {
+                const int error = errno;
+                if (::ftruncate(fd, before) != 0)
+                    std::printf("- GATEWAY DEBUG - the vote journal %s could not be cut back after a short "
+                                "write: %s\n",
+                        path.c_str(), std::strerror(errno));
+                errno = error;
+            }
         }
     }
     if (fd < 0) {
@@ -243,21 +268,30 @@ bool VoteJournal::append(const std::string &sessionId, const std::string &text, 
         return false;
     }
     tSynced = false;
-    if (ok && sync && (ok = ::fdatasync(fd) == 0)) {
+    tUnsynced = false;
+    const bool whole = ok;
+    if (ok && sync && (ok = syncData(fd) == 0)) {
         ++m_syncs;
         tSynced = true;
     }
     const int error = errno;
-    if (!ok && before >= 0) {
-        // What a short write (a nearly full disk) or a failed sync left is cut off: its records are tried
-        // again whole, and a batch that went out meanwhile under another identity must find none of its own
-        // records in the file (a torn batch record after its votes' whole records would leave the votes to
-        // a next start).
+    if (!ok && whole) {
+        // A failed sync: the record is cut off likewise, but only while its bytes end the file. The sync is
+        // outside the writers' lock, and what another writer appended since (a vote as the station hands it
+        // over, a record of the journal's thread) is not cut away with it. Left in place, the whole record
+        // is told written, for a kill finds it (its batch goes out under its own identity, as a next start
+        // would post it), and unsynced (tUnsynced), to be written and synced again: a power cut could lose
+        // it.
         Poco::FastMutex::ScopedLock lock(m_fileMutex);
-        if (::ftruncate(fd, before) != 0)
-            std::printf(
-                "- GATEWAY DEBUG - the vote journal %s could not be cut back after a failed write: %s\n",
-                path.c_str(), std::strerror(errno));
+        struct stat now { };
+        if (::fstat(fd, &now) == 0 && now.st_size == after) {
+            if (::ftruncate(fd, before) != 0)
+                std::printf(
+                    "- GATEWAY DEBUG - the vote journal %s could not be cut back after a failed sync: %s\n",
+                    path.c_str(), std::strerror(errno));
+        } else {
+            tUnsynced = true;
+        }
     }
     ::close(fd);
     if (ok && created)
@@ -271,7 +305,12 @@ bool VoteJournal::append(const std::string &sessionId, const std::string &text, 
     } else {
         m_inTrouble = false;
     }
-    return ok;
+    return ok || tUnsynced;
+}
+
+void VoteJournal::setSyncForTests(int (*sync)(int fd))
+{
+    g_syncForTests = sync;
 }
 
 bool VoteJournal::syncJournal(const std::string &sessionId)
@@ -318,6 +357,10 @@ bool VoteJournal::written(
         ++m_failedWrites;
         return false;
     }
+    // In the file, where a kill leaves it, but not synced: the journal's thread writes and syncs it again (a
+    // next start takes a batch recorded twice once).
+    if (tUnsynced)
+        writeLater(sessionId, server, batches);
     if (tSynced)
         ++m_batchSyncs;
     std::printf("- GATEWAY DEBUG - %zu votes of session %s written down before their post (%zu batches)\n",
@@ -534,7 +577,8 @@ void VoteJournal::run()
             for (const Unwritten &record : taken.records)
                 if (record.batchId.empty() && record.prefix.empty())
                     text += record.text;
-            if (text.empty() ? syncJournal(sessionId) : append(sessionId, text, true, true)) {
+            // A record left in the file unsynced is tried again like one that failed.
+            if (text.empty() ? syncJournal(sessionId) : append(sessionId, text, true, true) && !tUnsynced) {
                 std::printf(
                     "- GATEWAY DEBUG - %zu votes of session %s written down as the station handed them "
                     "over\n",

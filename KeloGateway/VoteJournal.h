@@ -126,6 +126,9 @@ public:
     size_t waitingRecords();
     int failedRetries() const { return m_failedRetries.load(); }
     int syncs() const { return m_syncs.load(); }
+    // What syncs a record written with its sync (batch records and the journal's thread's rewrites): a
+    // test's stand-in for fdatasync, or fdatasync again with none (for tests).
+    static void setSyncForTests(int (*sync)(int fd));
     int batchSyncs() const { return m_batchSyncs.load(); }
 
 private:

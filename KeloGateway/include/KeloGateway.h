@@ -258,6 +258,9 @@ KELO_GATEWAY_EXPORT int MOCK_voteJournalRetriesFailed(void);
 /* For tests: how many syncs of the vote journal went to the disk so far (of batch records only, when
    batchRecordsOnly is not 0). */
 KELO_GATEWAY_EXPORT int MOCK_voteJournalSyncs(int batchRecordsOnly);
+/* For tests: replaces the sync of records written with their sync (a batch's, a rewrite of the journal's
+   thread) by the function given (which returns as fdatasync does), or puts fdatasync back (NULL). */
+KELO_GATEWAY_EXPORT void MOCK_setVoteJournalSync(int (*sync)(int fd));
 /* For tests: called on the vote thread between taking a pass off the queue and registering it. */
 KELO_GATEWAY_EXPORT void MOCK_setPassTakenHook(void (*hook)(void));
 /* For tests: called on the thread of a session leave that finds such a pass, before it waits for it. */

@@ -15,14 +15,17 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <set>
 #include <vector>
 
+#include <cerrno>
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1259,6 +1262,81 @@ TEST_F(VoteBatchTest, ABatchIsSyncedBeforeItsPostAndVotesShareTheirSyncs)
     receiver.releaseAll();
     ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
     EXPECT_EQ(storedVotes(receiver).size(), size_t(kVotes + 1));
+}
+
+namespace {
+
+    // Every sync of a record fails while this stands in for fdatasync; the first two (the batch's, then the
+    // journal's thread's rewrite of it) after another writer appended a record behind it (the sync runs
+    // outside the writers' lock: a vote the station hands over meanwhile, a record of the journal's thread).
+    std::atomic<int> g_failedSyncs { 0 };
+    std::string g_journalPath;
+
+    int appendBehindAndFail(int)
+    {
+        if (g_failedSyncs++ < 2) {
+            const int other = ::open(g_journalPath.c_str(), O_WRONLY | O_APPEND);
+            const std::string record = "\n{\"behind\":1}";
+            const bool written
+                = other >= 0 && ::write(other, record.data(), record.size()) == ssize_t(record.size());
+            if (other >= 0)
+                ::close(other);
+            if (!written) {
+                errno = EBADF;
+                return -1;
+            }
+        }
+        errno = EIO;
+        return -1;
+    }
+
+    int countIn(const QString &path, const QByteArray &text)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count(text)) : -1;
+    }
+
+} // namespace
+
+// A failed sync cuts back only what ends the file: a record appended behind the batch's meanwhile is kept,
+// and the batch's record, whole, stands: the batch goes out under its own identity, as a kill would leave it
+// to a next start, and the journal's thread writes and syncs the record again once the disk takes it. The
+// trouble is told all the same.
+TEST_F(VoteBatchTest, AFailedSyncCutsAwayNoRecordWrittenBehindIt)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    // A session of its own each run: the journal tells a session's trouble once.
+    static int runs = 0;
+    const std::string session = "J12r" + std::to_string(++runs);
+    const QString path = folder.filePath(QString::fromStdString(session) + QStringLiteral(".votejournal"));
+    VoteReceiver receiver("");
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, session.c_str(), "C", "AB", receiver.server().c_str(), nullptr), 1);
+    while (API_takeVoteJournalTrouble() != GATEWAY_JOURNAL_FINE) { } // an earlier test's
+    g_journalPath = path.toStdString();
+    g_failedSyncs = 0;
+    MOCK_setVoteJournalSync(&appendBehindAndFail);
+    auto usualSync = qScopeGuard([] { MOCK_setVoteJournalSync(nullptr); });
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver({ movira_control_make_vote(1, kRemote, "a") });
+    API_pollStop();
+    ASSERT_TRUE(receiver.waitForBodies(1));
+    const std::string batchId = receiver.batchIds().at(0);
+    EXPECT_EQ(batchId.find("-v"), std::string::npos) << batchId << ": went out under another identity";
+    const QByteArray batchRecord = "{\"batch\":\"" + QByteArray::fromStdString(batchId) + "\"";
+    EXPECT_GE(countIn(path, "{\"behind\":1}"), 1) << "the record behind it was cut away";
+    EXPECT_GE(countIn(path, batchRecord), 1) << "the batch's record was cut away";
+    EXPECT_EQ(API_takeVoteJournalTrouble(), GATEWAY_JOURNAL_CANNOT_WRITE);
+
+    // The journal's thread's rewrite meets the same, and is tried again.
+    ASSERT_TRUE(waitUntil([] { return g_failedSyncs.load() > 2; }));
+    usualSync.dismiss();
+    MOCK_setVoteJournalSync(nullptr);
+    ASSERT_TRUE(waitUntil([&] { return countIn(path, batchRecord) == 3; }))
+        << "a record left unsynced was not written and synced again";
+    EXPECT_EQ(countIn(path, "{\"behind\":1}"), 2);
+    ASSERT_TRUE(waitForCount(API_pendingVotes, 0));
 }
 
 // A batch that got no reply when its session stopped may be stored or not: it stays on the disk, so that a
