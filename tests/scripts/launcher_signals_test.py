@@ -130,6 +130,18 @@ def left_running(folder):
     return found
 
 
+def ignores(pid, number):
+    """Whether process pid ignores signal number (its status's SigIgn mask); a process gone ignores nothing."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("SigIgn:"):
+                    return bool(int(line.split()[1], 16) & (1 << (number - 1)))
+    except OSError:
+        pass
+    return False
+
+
 def session_ended(db, session_id):
     store = sqlite3.connect(f"file:{db}?mode=ro", uri=True, timeout=5)
     try:
@@ -240,6 +252,11 @@ class LauncherSignalsTest(unittest.TestCase):
             for number in to_group:
                 os.killpg(launcher.pid, number)
             wait_for("the stand-in asked to quit", lambda: read(os.path.join(folder, "asked")))
+            if during_ending:
+                # The next one once the launcher's trap took the first (it ignores every signal from then on):
+                # bash runs the traps of signals pending together in the order of their numbers, not of their
+                # coming, and a busy machine may leave the first pending until the next comes.
+                wait_for("the launcher's trap", lambda: ignores(launcher.pid, to_group[0]))
             for number in during_ending:
                 os.killpg(launcher.pid, number)
             with open(os.path.join(folder, "release"), "w"):
