@@ -172,6 +172,41 @@ def century(program_path, folder, log):
         print(f"e2e: in German, {typed_far!r} was refused as too far back and kept as typed; {typed!r} was saved "
               f"as {start}", flush=True)
 
+
+def new_course_in_the_date_format(run, format_name, today_text, typed, start):
+    """On an American English desktop whose date format is set apart: a new course's start shows today as the
+    format writes it (today_text), typed is saved as start, and the name proposed for a quiz carries today as
+    the format writes it too."""
+    program, store = run.program, run.store
+    harness.sign_in(program)
+    program.wait_visible("the dashboard", name="addCourseButton")
+    program.click("the New Course button", name="addCourseButton")
+    program.wait_visible("the course window", name="TWCreateCourseWindow")
+    program.type("the course name", NEW_COURSE, name="courseNameField", **WINDOW)
+    shown = program.texts(name="startDateField", **WINDOW)
+    if shown != [today_text]:
+        raise Failure(f"the start date shows {shown} in a {format_name} date format")
+    program.type(f"the start date as a {format_name} date", typed, replace=True, name="startDateField", **WINDOW)
+    program.click("Create", name="createButton", **WINDOW)
+    course = wait_for("the new course on the service", lambda: course_named(store, NEW_COURSE))
+    if course.get("startDate") != midnight_ms(start):
+        raise Failure(f"typed {typed!r}; the service holds the start date "
+                      f"{datetime.datetime.fromtimestamp(course.get('startDate', 0) / 1000)}, not {start}")
+    print(f"e2e: an American English desktop with {format_name} dates showed the start as {shown[0]!r}, and "
+          f"{typed!r} was saved as {start}", flush=True)
+    wait_for("the course window to close", lambda: not program.widgets(name="TWCreateCourseWindow"))
+
+    select_course(program, "activeCoursesTable", EDITED)
+    program.click("the session button's pull-down", name="chooseSessionButton")
+    program.wait_visible("the session pull-down's menu", name="sessionMenu")
+    program.click_cell("Start Quizzing Session in the pull-down", 2, name="sessionMenu")
+    program.wait_visible("the create-quiz form", name="TWCreateQuizzingSessionWindow")
+    name = program.texts(name="quizNameField")
+    if len(name) != 1 or not name[0].endswith(f" - {today_text}"):
+        raise Failure(f"the proposed quiz name {name} does not carry today in the {format_name} date format")
+    print(f"e2e: the quiz proposed is named {name[0]!r}", flush=True)
+
+
 def split_date_format(program_path, folder, log):
     today = datetime.date.today()
     # The first day ahead that reads as another day month-first: its day 12 or less and not its month.
@@ -180,36 +215,9 @@ def split_date_format(program_path, folder, log):
     typed = f"{start.day:02}/{start.month:02}/{start.year}"
     env = {"LC_ALL": None, "LANGUAGE": None, "LANG": "en_US.UTF-8", "LC_TIME": "en_GB.UTF-8"}
     with harness.program_run(program_path, folder, log, 0, env=env) as run:
-        program, store = run.program, run.store
-        harness.sign_in(program)
-        program.wait_visible("the dashboard", name="addCourseButton")
-        program.click("the New Course button", name="addCourseButton")
-        program.wait_visible("the course window", name="TWCreateCourseWindow")
-        program.type("the course name", NEW_COURSE, name="courseNameField", **WINDOW)
-        # The start as the form shows it: today, day first as the date format writes it.
-        shown = program.texts(name="startDateField", **WINDOW)
-        if shown != [f"{today.day:02}/{today.month:02}/{today.year}"]:
-            raise Failure(f"the start date shows {shown} in a British date format")
-        program.type("the start date day first", typed, replace=True, name="startDateField", **WINDOW)
-        program.click("Create", name="createButton", **WINDOW)
-        course = wait_for("the new course on the service", lambda: course_named(store, NEW_COURSE))
-        if course.get("startDate") != midnight_ms(start):
-            raise Failure(f"typed {typed!r}; the service holds the start date "
-                          f"{datetime.datetime.fromtimestamp(course.get('startDate', 0) / 1000)}, not {start}")
-        print(f"e2e: an American English desktop with British dates showed the start as {shown[0]!r}, and "
-              f"{typed!r} was saved as {start}", flush=True)
-        wait_for("the course window to close", lambda: not program.widgets(name="TWCreateCourseWindow"))
-
-        # The name proposed for a quiz carries today's date as the date format writes it too.
-        select_course(program, "activeCoursesTable", EDITED)
-        program.click("the session button's pull-down", name="chooseSessionButton")
-        program.wait_visible("the session pull-down's menu", name="sessionMenu")
-        program.click_cell("Start Quizzing Session in the pull-down", 2, name="sessionMenu")
-        program.wait_visible("the create-quiz form", name="TWCreateQuizzingSessionWindow")
-        name = program.texts(name="quizNameField")
-        if len(name) != 1 or not name[0].endswith(f" - {today.day:02}/{today.month:02}/{today.year}"):
-            raise Failure(f"the proposed quiz name {name} does not carry today day first")
-        print(f"e2e: the quiz proposed is named {name[0]!r}", flush=True)
+        # Today, day first as the date format writes it.
+        today_text = f"{today.day:02}/{today.month:02}/{today.year}"
+        new_course_in_the_date_format(run, "British", today_text, typed, start)
 
 
 def iso_date_format(program_path, folder, log):
@@ -222,35 +230,7 @@ def iso_date_format(program_path, folder, log):
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     env = {"LC_ALL": None, "LANGUAGE": None, "LANG": "en_US.UTF-8", "LC_TIME": "en_DK.UTF-8", "LOCPATH": locales}
     with harness.program_run(program_path, folder, log, 0, env=env) as run:
-        program, store = run.program, run.store
-        harness.sign_in(program)
-        program.wait_visible("the dashboard", name="addCourseButton")
-        program.click("the New Course button", name="addCourseButton")
-        program.wait_visible("the course window", name="TWCreateCourseWindow")
-        program.type("the course name", NEW_COURSE, name="courseNameField", **WINDOW)
-        shown = program.texts(name="startDateField", **WINDOW)
-        if shown != [today.isoformat()]:
-            raise Failure(f"the start date shows {shown} in an ISO date format")
-        program.type("the start date in ISO", start.isoformat(), replace=True, name="startDateField", **WINDOW)
-        program.click("Create", name="createButton", **WINDOW)
-        course = wait_for("the new course on the service", lambda: course_named(store, NEW_COURSE))
-        if course.get("startDate") != midnight_ms(start):
-            raise Failure(f"typed {start.isoformat()!r}; the service holds the start date "
-                          f"{datetime.datetime.fromtimestamp(course.get('startDate', 0) / 1000)}, not {start}")
-        print(f"e2e: an American English desktop with ISO dates showed the start as {shown[0]!r}, and "
-              f"{start.isoformat()!r} was saved as {start}", flush=True)
-        wait_for("the course window to close", lambda: not program.widgets(name="TWCreateCourseWindow"))
-
-        # The name proposed for a quiz carries today's date as the C library's date format writes it too.
-        select_course(program, "activeCoursesTable", EDITED)
-        program.click("the session button's pull-down", name="chooseSessionButton")
-        program.wait_visible("the session pull-down's menu", name="sessionMenu")
-        program.click_cell("Start Quizzing Session in the pull-down", 2, name="sessionMenu")
-        program.wait_visible("the create-quiz form", name="TWCreateQuizzingSessionWindow")
-        name = program.texts(name="quizNameField")
-        if len(name) != 1 or not name[0].endswith(f" - {today.isoformat()}"):
-            raise Failure(f"the proposed quiz name {name} does not carry today in ISO")
-        print(f"e2e: the quiz proposed is named {name[0]!r}", flush=True)
+        new_course_in_the_date_format(run, "ISO", today.isoformat(), start.isoformat(), start)
 
 
 def alert_windows(program):

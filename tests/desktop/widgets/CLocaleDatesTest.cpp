@@ -17,15 +17,6 @@
 
 namespace {
 
-class ScopedDefaultLocale {
-public:
-    explicit ScopedDefaultLocale(const QLocale &locale) { QLocale::setDefault(locale); }
-    ~ScopedDefaultLocale() { QLocale::setDefault(m_previous); }
-
-private:
-    QLocale m_previous;
-};
-
 QLocale named(const char *name)
 {
     return QLocale(QString::fromLatin1(name));
@@ -34,7 +25,7 @@ QLocale named(const char *name)
 TEST(TWDateFormatter, ACLocaleDesktopReadsItsOwnMonthFirstDatesAsTheSameDay)
 {
     ScopedClock clock(VantryDate::fromQDateTime(QDateTime(QDate(2027, 3, 4), QTime(12, 0))));
-    ScopedDefaultLocale locale { QLocale::c() };
+    ScopedLocale locale { QLocale::c() };
     ASSERT_TRUE(TWDateFormatter::writesAmericanDates(QLocale()));
 
     // The date the program itself wrote, typed back as a course start.

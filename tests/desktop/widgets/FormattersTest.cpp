@@ -266,16 +266,6 @@ TEST(TWDateFormatter, SharedAndNewFormatters)
         TWDateFormatter::nonLocalizedStringFromDateFormatter());
 }
 
-// Sets the default locale for one test.
-class ScopedLocale {
-public:
-    explicit ScopedLocale(const QLocale &locale) { QLocale::setDefault(locale); }
-    ~ScopedLocale() { QLocale::setDefault(m_previous); }
-
-private:
-    QLocale m_previous;
-};
-
 TEST(TWDateFormatter, NonLocalizedDatesInAnyLanguage)
 {
     const QDateTime fifthOfMarch(QDate(2016, 3, 5), QTime(23, 30));
