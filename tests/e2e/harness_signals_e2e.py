@@ -7,6 +7,7 @@ which the signal does not reach) gone.
 
     harness_signals_e2e.py PROGRAM
 """
+import faulthandler
 import os
 import signal
 import subprocess
@@ -26,8 +27,7 @@ def harnessed(program_path, folder, log):
     """The harness's part: the program on its desktop against the service, then nothing until a signal."""
     with harness.program_run(program_path, folder, log, 0):
         print(RUNNING + " ".join(str(pid) for pid in process_groups.running()), flush=True)
-        while True:
-            signal.pause()
+        process_groups.until_ended()
 
 
 def left_behind(program_path, folder, log):
@@ -35,8 +35,7 @@ def left_behind(program_path, folder, log):
     first = process_groups.popen(["sh", "-c", "sleep 300 & exit 0"], stdin=subprocess.DEVNULL)
     first.wait()
     print(RUNNING + str(first.pid), flush=True)
-    while True:
-        signal.pause()
+    process_groups.until_ended()
 
 
 IGNORED = "harness: ignored "
@@ -77,6 +76,21 @@ def gone(group):
         return True
 
 
+def where(child):
+    """Where a harness that does not end stands: its state and signals as the kernel has them, and (on its
+    errors) its Python stack."""
+    try:
+        with open(f"/proc/{child.pid}/status") as status:
+            fields = ("State:", "SigPnd:", "ShdPnd:", "SigBlk:", "SigIgn:", "SigCgt:")
+            told = [" ".join(line.split()) for line in status if line.startswith(fields)]
+        with open(f"/proc/{child.pid}/wchan") as wchan:
+            told.append("wchan: " + wchan.read().strip())
+        os.kill(child.pid, signal.SIGUSR1)
+        return ", ".join(told)
+    except OSError as error:
+        return str(error)
+
+
 def check_signal(program_path, number, mode="harnessed", least=4):
     """The harness in that mode, sent the signal once it runs (unless it sends one itself), must end by it with
     every group it started gone."""
@@ -98,7 +112,10 @@ def check_signal(program_path, number, mode="harnessed", least=4):
                           "program")
         if mode != "interrupted-start":
             os.kill(child.pid, number)
-        code = child.wait(timeout=120)
+        try:
+            code = child.wait(timeout=120)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the harness has not ended 120 s after {name}: {where(child)}") from None
         if code != -number:
             raise Failure(f"after {name} the harness ended with {code}, not by the signal")
         # The harness waited for each group's first process; the rest of a group goes as the X server lets it.
@@ -123,6 +140,7 @@ def run(program_path, folder, log):
 
 def main():
     if len(sys.argv) == 3 and sys.argv[1] in HARNESSED:
+        faulthandler.register(signal.SIGUSR1, all_threads=True)
         return harness.main_of(HARNESSED[sys.argv.pop(1)], "kelo-e2e-harnessed-", __doc__)
     return harness.main_of(run, "kelo-e2e-harness-signals-", __doc__)
 

@@ -9,7 +9,9 @@ is ended here, and the harness ends by the same signal, as it would have without
 """
 import contextlib
 import os
+import select
 import signal
+import socket
 import subprocess
 import threading
 import time
@@ -156,6 +158,25 @@ def stop_all():
     for process in reversed(_started):
         stop_group(process)
     _started.clear()
+
+
+def until_ended():
+    """Waits for the signal that ends the harness (its handler raises Ended). pause() wakes only when the signal
+    interrupts that very call: one that comes between the last check for signals and the call, or that the
+    kernel hands to another thread, is taken and its handler never run, and the wait lasts forever. The
+    signal's byte on a wakeup descriptor is there however it came. Only the main thread can wait so."""
+    reader, writer = socket.socketpair()
+    with reader, writer:
+        writer.setblocking(False)
+        previous = signal.set_wakeup_fd(writer.fileno(), warn_on_full_buffer=False)
+        try:
+            while True:
+                select.select([reader], [], [])
+                # Its handler runs before the next step; one that does not end the harness (a later signal)
+                # leaves the wait as it was.
+                reader.recv(4096)
+        finally:
+            signal.set_wakeup_fd(previous)
 
 
 def ends_what_it_started(main, *args):

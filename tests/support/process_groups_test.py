@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What a harness starts begins with every quit signal at its default, however the harness itself was started:
 under nohup (SIGHUP ignored), in the background of a script (SIGINT and SIGQUIT ignored), with SIGTERM ignored
-too; the harness keeps ignoring them itself.
+too; the harness keeps ignoring them itself. A harness waiting for the signal that ends it ends by it, however
+the signal came.
 
 The harness here is a second Python process started with the signals ignored; what it starts reports the
 signals it ignores, read from /proc."""
@@ -50,6 +51,34 @@ class StartsAtDefaultTest(unittest.TestCase):
                 told = dict(line.split() for line in result.stdout.splitlines())
                 self.assertEqual(ignored_names(told["child"]), [])
                 self.assertEqual(ignored_names(told["harness"]), sorted(signal.Signals(n).name for n in ignored))
+
+
+WAITING = r"""
+import signal, sys, threading
+sys.path.insert(0, sys.argv[1])
+import process_groups
+def main():
+    # The kernel hands a signal to any thread that does not block it: here always to this one, so that the
+    # main thread's wait never sees the signal come, as it does not when the signal comes just before it.
+    threading.Thread(target=threading.Event().wait, daemon=True).start()
+    signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGHUP])
+    print("waiting", flush=True)
+    process_groups.until_ended()
+process_groups.ends_what_it_started(main)
+"""
+
+
+class UntilEndedTest(unittest.TestCase):
+    def test_a_signal_the_wait_did_not_see_come_still_ends_the_harness(self):
+        harness = subprocess.Popen([sys.executable, "-c", WAITING, HERE], stdout=subprocess.PIPE, text=True)
+        try:
+            self.assertEqual(harness.stdout.readline(), "waiting\n")
+            os.kill(harness.pid, signal.SIGHUP)
+            self.assertEqual(harness.wait(), -signal.SIGHUP)
+        finally:
+            harness.kill()
+            harness.wait()
+            harness.stdout.close()
 
 
 if __name__ == "__main__":
