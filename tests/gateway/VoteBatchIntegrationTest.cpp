@@ -1060,6 +1060,30 @@ TEST_F(VoteBatchTest, ABatchWhoseRecordCannotBeWrittenGoesOutAndItsRecordIsWritt
     EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "gate", "b", "c", "d" }));
 }
 
+// Once the journal is known not to take writes, a batch tries its record once and goes out at once: waiting
+// for a disk that stays full would only hold each pass of the class's votes back.
+TEST_F(VoteBatchTest, WhileTheJournalCannotBeWrittenABatchTriesItsRecordOnceAndGoesOut)
+{
+    QTemporaryDir folder;
+    const JournalIn journal(folder.path());
+    ASSERT_TRUE(QDir().mkdir(folder.filePath(QStringLiteral("J23.votejournal"))));
+    VoteReceiver receiver;
+    ASSERT_TRUE(API_isGatewayConnected());
+    ASSERT_EQ(API_sessionStart(2, "J23", "C", "AB", receiver.server().c_str(), nullptr), 1);
+    while (API_takeVoteJournalTrouble() != GATEWAY_JOURNAL_FINE) { } // an earlier test's
+    API_pollStart("S", "Q1", 1);
+    injectAndDeliver({ movira_control_make_vote(2, kRemote, "a") });
+    ASSERT_EQ(MOCK_waitForVoteJournal(kWaitMs), 1);
+    ASSERT_TRUE(receiver.waitForBodies(1));
+    ASSERT_EQ(API_takeVoteJournalTrouble(), GATEWAY_JOURNAL_CANNOT_WRITE);
+
+    const int failed = MOCK_voteJournalWriteFailures();
+    injectAndDeliver({ movira_control_make_vote(3, kRemote, "b") });
+    ASSERT_TRUE(receiver.waitForBodies(2));
+    EXPECT_EQ(MOCK_voteJournalWriteFailures(), failed + 1) << "its record tried once, and no wait";
+    EXPECT_EQ(storedVotes(receiver), (std::multiset<std::string> { "a", "b" }));
+}
+
 // A long session on a full disk: what waits for the journal's thread must not grow with every vote the
 // service has already answered. An answered batch's waiting records shrink to its bare record (which still
 // takes its votes out of a next start's batches, some of them maybe on the disk) and the note of its answer.
