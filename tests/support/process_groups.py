@@ -160,30 +160,33 @@ def stop_all():
     _started.clear()
 
 
+# The reading end of the descriptor the interpreter writes a byte to for each signal a handler here takes, set
+# up before the handlers.
+_woken = None
+
+
 def until_ended():
     """Waits for the signal that ends the harness (its handler raises Ended). pause() wakes only when the signal
     interrupts that very call: one that comes between the last check for signals and the call, or that the
-    kernel hands to another thread, is taken and its handler never run, and the wait lasts forever. The
-    signal's byte on a wakeup descriptor is there however it came. Only the main thread can wait so."""
-    reader, writer = socket.socketpair()
-    with reader, writer:
-        writer.setblocking(False)
-        previous = signal.set_wakeup_fd(writer.fileno(), warn_on_full_buffer=False)
-        try:
-            while True:
-                select.select([reader], [], [])
-                # Its handler runs before the next step; one that does not end the harness (a later signal)
-                # leaves the wait as it was.
-                reader.recv(4096)
-        finally:
-            signal.set_wakeup_fd(previous)
+    kernel hands to another thread, leaves it waiting forever. The wakeup descriptor, set up before the
+    handlers, holds a byte for every signal they took, whenever and wherever it came. Only the main thread
+    can wait so, within ends_what_it_started."""
+    while True:
+        select.select([_woken], [], [])
+        # The signal's handler runs before the next step; one that does not end the harness (a later signal)
+        # leaves the wait as it was.
+        _woken.recv(4096)
 
 
 def ends_what_it_started(main, *args):
     """Runs main(*args) and returns what it returns; whatever it started is ended on the way out, also when a
     signal ends it, in which case the harness then ends by that signal."""
-    global _ending
+    global _ending, _woken
     _ending = False
+    outer = _woken
+    _woken, writer = socket.socketpair()
+    writer.setblocking(False)
+    previous_fd = signal.set_wakeup_fd(writer.fileno(), warn_on_full_buffer=False)
     previous = {number: signal.signal(number, _on_signal) for number in SIGNALS}
     try:
         try:
@@ -194,8 +197,14 @@ def ends_what_it_started(main, *args):
         # Also when the signal came while the groups were being ended above; later signals do nothing by now.
         stop_all()
         signal.signal(ended.number, signal.SIG_DFL)
+        # Blocked in this thread, the signal would wait for another to take it while this one ended otherwise.
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, [ended.number])
         os.kill(os.getpid(), ended.number)
         raise
     finally:
         for number, handler in previous.items():
             signal.signal(number, handler)
+        signal.set_wakeup_fd(previous_fd)
+        _woken.close()
+        writer.close()
+        _woken = outer
