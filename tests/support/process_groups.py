@@ -32,21 +32,29 @@ class Ended(KeyboardInterrupt):
 
 # The processes started in sessions of their own, in the order started.
 _started = []
-# While a start is under way, a signal waits for it: the process it makes is noted before the signal is raised.
+# While a start on the main thread is under way, a signal waits for it: the process it makes is noted before the
+# signal is raised.
 _starting = 0
 _pending = None
-# Set by the first signal: a later one does nothing, so that it does not cut the clean-up short. A flag, not
-# SIG_IGN: a process started after the first signal (its start may be the one the signal came in) would keep
-# an ignored signal through exec, and its group would outlast SIGTERM.
-_ending = False
+# Starts under way on other threads, which the clean-up waits for: what they make is ended with the rest.
+_others_starting = 0
+_others_started = threading.Condition()
+# Set once the harness's own clean-up is done: a signal then waits for the handlers to be put back, and ends the
+# harness after.
+_closing = False
+# Set by the first signal (to its number): a later one does nothing, so that it does not cut the clean-up short.
+# A flag, not SIG_IGN: a process started after the first signal (its start may be the one the signal came in)
+# would keep an ignored signal through exec, and its group would outlast SIGTERM.
+_ending = 0
 
 
 def _on_signal(number, frame):
     global _pending, _ending
     if _ending:
         return
-    _ending = True
-    if _starting:
+    with _others_started:
+        _ending = number
+    if _starting or _closing:
         _pending = number
         return
     raise Ended(number)
@@ -55,6 +63,10 @@ def _on_signal(number, frame):
 @contextlib.contextmanager
 def _start():
     global _starting, _pending
+    if threading.current_thread() is not threading.main_thread():
+        with _other_start():
+            yield
+        return
     _starting += 1
     try:
         yield
@@ -63,6 +75,24 @@ def _start():
     if not _starting and _pending is not None:
         number, _pending = _pending, None
         raise Ended(number)
+
+
+@contextlib.contextmanager
+def _other_start():
+    """A start on another thread. The handler runs on the main thread, which such a start cannot hold up (an
+    Ended raised on the starting thread would end only that thread): the signal ends the harness at once, and
+    its clean-up waits for the starts under way. Once the harness is ending, none begins."""
+    global _others_starting
+    with _others_started:
+        if _ending:
+            raise Ended(_ending)
+        _others_starting += 1
+    try:
+        yield
+    finally:
+        with _others_started:
+            _others_starting -= 1
+            _others_started.notify_all()
 
 
 def started(process):
@@ -154,14 +184,17 @@ def stop_group(process):
 
 
 def stop_all():
-    """Ends every group noted that is still running, the last started first."""
+    """Ends every group noted that is still running, the last started first (once the starts under way on other
+    threads have noted theirs)."""
+    with _others_started:
+        _others_started.wait_for(lambda: not _others_starting)
     for process in reversed(_started):
         stop_group(process)
     _started.clear()
 
 
-# The reading end of the descriptor the interpreter writes a byte to for each signal a handler here takes, set
-# up before the handlers.
+# The reading end of the descriptor the interpreter writes a byte to for each signal a Python handler takes while
+# the harness runs, set up before its handlers.
 _woken = None
 
 
@@ -169,8 +202,8 @@ def until_ended():
     """Waits for the signal that ends the harness (its handler raises Ended). pause() wakes only when the signal
     interrupts that very call: one that comes between the last check for signals and the call, or that the
     kernel hands to another thread, leaves it waiting forever. The wakeup descriptor, set up before the
-    handlers, holds a byte for every signal they took, whenever and wherever it came. Only the main thread
-    can wait so, within ends_what_it_started."""
+    handlers, holds a byte for every signal they took, on whichever thread it came. Only the main thread can
+    wait so, within ends_what_it_started."""
     while True:
         select.select([_woken], [], [])
         # The signal's handler runs before the next step; one that does not end the harness (a later signal)
@@ -178,28 +211,37 @@ def until_ended():
         _woken.recv(4096)
 
 
+def _end_by(number):
+    """Ends the harness by the signal, as it would have ended without any of this."""
+    signal.signal(number, signal.SIG_DFL)
+    # Blocked in this thread, the signal would wait for another to take it while this one ended otherwise.
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, [number])
+    os.kill(os.getpid(), number)
+
+
 def ends_what_it_started(main, *args):
     """Runs main(*args) and returns what it returns; whatever it started is ended on the way out, also when a
     signal ends it, in which case the harness then ends by that signal."""
-    global _ending, _woken
-    _ending = False
+    global _ending, _woken, _closing, _pending
+    _ending = 0
     outer = _woken
     _woken, writer = socket.socketpair()
     writer.setblocking(False)
     previous_fd = signal.set_wakeup_fd(writer.fileno(), warn_on_full_buffer=False)
-    previous = {number: signal.signal(number, _on_signal) for number in SIGNALS}
+    previous = {}
     try:
         try:
+            # Inside: a signal as soon as its handler is in is one that ends the harness.
+            for number in SIGNALS:
+                previous[number] = signal.signal(number, _on_signal)
             return main(*args)
         finally:
             stop_all()
+            _closing = True
     except Ended as ended:
         # Also when the signal came while the groups were being ended above; later signals do nothing by now.
         stop_all()
-        signal.signal(ended.number, signal.SIG_DFL)
-        # Blocked in this thread, the signal would wait for another to take it while this one ended otherwise.
-        signal.pthread_sigmask(signal.SIG_UNBLOCK, [ended.number])
-        os.kill(os.getpid(), ended.number)
+        _end_by(ended.number)
         raise
     finally:
         for number, handler in previous.items():
@@ -208,3 +250,8 @@ def ends_what_it_started(main, *args):
         _woken.close()
         writer.close()
         _woken = outer
+        _closing = False
+        if _pending is not None:
+            number, _pending = _pending, None
+            stop_all()
+            _end_by(number)

@@ -2,11 +2,12 @@
 """What a harness starts begins with every quit signal at its default, however the harness itself was started:
 under nohup (SIGHUP ignored), in the background of a script (SIGINT and SIGQUIT ignored), with SIGTERM ignored
 too; the harness keeps ignoring them itself. A harness waiting for the signal that ends it ends by it, however
-the signal came.
+the signal came, and one that a signal ends while another of its threads starts a process ends that process too.
 
 The harness here is a second Python process started with the signals ignored; what it starts reports the
 signals it ignores, read from /proc."""
 
+import contextlib
 import os
 import signal
 import subprocess
@@ -79,6 +80,49 @@ class UntilEndedTest(unittest.TestCase):
             harness.kill()
             harness.wait()
             harness.stdout.close()
+
+
+STARTING_ELSEWHERE = r"""
+import os, signal, sys, threading
+sys.path.insert(0, sys.argv[1])
+import process_groups
+gate = int(sys.argv[2])
+def held():
+    # In the child, before its exec: the start stays under way until the test opens the gate.
+    os.write(1, f"forked {os.getpid()}\n".encode())
+    os.read(gate, 1)
+def main():
+    threading.Thread(target=process_groups.popen, args=(["sleep", "300"],),
+                     kwargs={"preexec_fn": held, "pass_fds": (gate,)}, daemon=True).start()
+    process_groups.until_ended()
+process_groups.ends_what_it_started(main)
+"""
+
+
+class StartOnAnotherThreadTest(unittest.TestCase):
+    def test_a_signal_during_a_start_on_another_thread_ends_the_harness_and_what_it_started(self):
+        gate, opener = os.pipe()
+        harness = subprocess.Popen([sys.executable, "-c", STARTING_ELSEWHERE, HERE, str(gate)], pass_fds=(gate,),
+                                   stdout=subprocess.PIPE, text=True)
+        os.close(gate)
+        child = None
+        try:
+            line = harness.stdout.readline()
+            self.assertTrue(line.startswith("forked "), line)
+            child = int(line.split()[1])
+            os.kill(harness.pid, signal.SIGTERM)
+            os.write(opener, b"x")
+            self.assertEqual(harness.wait(), -signal.SIGTERM)
+            with self.assertRaises(ProcessLookupError, msg="the process that start made outlived the harness"):
+                os.kill(child, 0)
+        finally:
+            os.close(opener)
+            harness.kill()
+            harness.wait()
+            harness.stdout.close()
+            if child:
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(child, signal.SIGKILL)
 
 
 if __name__ == "__main__":
