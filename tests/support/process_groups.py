@@ -36,9 +36,10 @@ _started = []
 # signal is raised.
 _starting = 0
 _pending = None
-# Starts under way on other threads, which the clean-up waits for: what they make is ended with the rest.
+# Starts under way on other threads, which the clean-up waits for: what they make is ended with the rest. Only
+# those threads take the lock.
 _others_starting = 0
-_others_started = threading.Condition()
+_others_lock = threading.Lock()
 # Set once the harness's own clean-up is done: a signal then waits for the handlers to be put back, and ends the
 # harness after.
 _closing = False
@@ -52,8 +53,7 @@ def _on_signal(number, frame):
     global _pending, _ending
     if _ending:
         return
-    with _others_started:
-        _ending = number
+    _ending = number
     if _starting or _closing:
         _pending = number
         return
@@ -83,16 +83,16 @@ def _other_start():
     Ended raised on the starting thread would end only that thread): the signal ends the harness at once, and
     its clean-up waits for the starts under way. Once the harness is ending, none begins."""
     global _others_starting
-    with _others_started:
-        if _ending:
-            raise Ended(_ending)
+    with _others_lock:
         _others_starting += 1
     try:
+        # Counted in before looking: a signal before the look is seen here, one after it finds the count.
+        if _ending:
+            raise Ended(_ending)
         yield
     finally:
-        with _others_started:
+        with _others_lock:
             _others_starting -= 1
-            _others_started.notify_all()
 
 
 def started(process):
@@ -186,8 +186,10 @@ def stop_group(process):
 def stop_all():
     """Ends every group noted that is still running, the last started first (once the starts under way on other
     threads have noted theirs)."""
-    with _others_started:
-        _others_started.wait_for(lambda: not _others_starting)
+    # A poll, not a wait on a lock: the signal's handler may raise on this thread at any step, and a lock it
+    # left half taken would end the clean-up.
+    while _others_starting:
+        time.sleep(0.01)
     for process in reversed(_started):
         stop_group(process)
     _started.clear()
@@ -209,6 +211,18 @@ def until_ended():
         # The signal's handler runs before the next step; one that does not end the harness (a later signal)
         # leaves the wait as it was.
         _woken.recv(4096)
+
+
+def _ended_in(error):
+    """The Ended that error is, or that it came while handling: a handler's Ended raised inside a lock's wait
+    (a join, an event) can come out as the lock's own error."""
+    seen = set()
+    while error is not None and id(error) not in seen:
+        if isinstance(error, Ended):
+            return error
+        seen.add(id(error))
+        error = error.__context__
+    return None
 
 
 def _end_by(number):
@@ -238,7 +252,10 @@ def ends_what_it_started(main, *args):
         finally:
             stop_all()
             _closing = True
-    except Ended as ended:
+    except BaseException as error:
+        ended = _ended_in(error)
+        if ended is None:
+            raise
         # Also when the signal came while the groups were being ended above; later signals do nothing by now.
         stop_all()
         _end_by(ended.number)

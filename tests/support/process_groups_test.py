@@ -94,6 +94,8 @@ def held():
 def main():
     threading.Thread(target=process_groups.popen, args=(["sleep", "300"],),
                      kwargs={"preexec_fn": held, "pass_fds": (gate,)}, daemon=True).start()
+    # One write, as the child's is: the two lines must not mix.
+    os.write(1, b"waiting\n")
     process_groups.until_ended()
 process_groups.ends_what_it_started(main)
 """
@@ -107,14 +109,15 @@ class StartOnAnotherThreadTest(unittest.TestCase):
         os.close(gate)
         child = None
         try:
-            line = harness.stdout.readline()
-            self.assertTrue(line.startswith("forked "), line)
-            child = int(line.split()[1])
+            lines = sorted([harness.stdout.readline(), harness.stdout.readline()])
+            self.assertTrue(lines[0].startswith("forked ") and lines[1] == "waiting\n", lines)
+            child = int(lines[0].split()[1])
             os.kill(harness.pid, signal.SIGTERM)
             os.write(opener, b"x")
             self.assertEqual(harness.wait(), -signal.SIGTERM)
             with self.assertRaises(ProcessLookupError, msg="the process that start made outlived the harness"):
                 os.kill(child, 0)
+            child = None
         finally:
             os.close(opener)
             harness.kill()
