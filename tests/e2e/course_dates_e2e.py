@@ -58,6 +58,27 @@ def calendar_shown(program):
     return bool(program.widgets(**{"class": "QCalendarWidget"}, **WINDOW))
 
 
+def new_course(program):
+    """Signs in and opens the New Course form with the course's name typed."""
+    harness.sign_in(program)
+    program.wait_visible("the dashboard", name="addCourseButton")
+    program.click("the New Course button", name="addCourseButton")
+    program.wait_visible("the course window", name="TWCreateCourseWindow")
+    program.type("the course name", NEW_COURSE, name="courseNameField", **WINDOW)
+
+
+def create_with_start(program, store, what, typed, start):
+    """Types the start date (what names it), presses Create, and returns the course the service then holds,
+    whose start must be the day start."""
+    program.type(what, typed, replace=True, name="startDateField", **WINDOW)
+    program.click("Create", name="createButton", **WINDOW)
+    course = wait_for("the new course on the service", lambda: course_named(store, NEW_COURSE))
+    if course.get("startDate") != midnight_ms(start):
+        raise Failure(f"typed {typed!r}; the service holds the start date "
+                      f"{datetime.datetime.fromtimestamp(course.get('startDate', 0) / 1000)}, not {start}")
+    return course
+
+
 def german(program_path, folder, log):
     today = datetime.date.today()
     end = today + datetime.timedelta(days=180)
@@ -107,11 +128,7 @@ def hungarian(program_path, folder, log):
     typed = f"{start.year}.{start.month:02}.{start.day:02}."
     with harness.program_run(program_path, folder, log, 0, env=language("hu_HU")) as run:
         program, store = run.program, run.store
-        harness.sign_in(program)
-        program.wait_visible("the dashboard", name="addCourseButton")
-        program.click("the New Course button", name="addCourseButton")
-        program.wait_visible("the course window", name="TWCreateCourseWindow")
-        program.type("the course name", NEW_COURSE, name="courseNameField", **WINDOW)
+        new_course(program)
 
         # Escape meant for the open calendar closes the calendar alone.
         program.click("the start date", name="startDateField", **WINDOW)
@@ -124,12 +141,7 @@ def hungarian(program_path, folder, log):
                 program.texts(name="courseNameField", **WINDOW) != [NEW_COURSE]:
             raise Failure("Escape on the open calendar closed the course form")
 
-        program.type("the start date as Hungarian is written", typed, replace=True, name="startDateField", **WINDOW)
-        program.click("Create", name="createButton", **WINDOW)
-        course = wait_for("the new course on the service", lambda: course_named(store, NEW_COURSE))
-        if course.get("startDate") != midnight_ms(start):
-            raise Failure(f"typed {typed!r}; the service holds the start date "
-                          f"{datetime.datetime.fromtimestamp(course.get('startDate', 0) / 1000)}, not {start}")
+        course = create_with_start(program, store, "the start date as Hungarian is written", typed, start)
         print(f"e2e: in Hungarian, Escape closed the open calendar alone and {typed!r} was saved as {start}: "
               f"{json.dumps({k: course.get(k) for k in ('startDate', 'endDate')})}", flush=True)
 
@@ -144,11 +156,7 @@ def century(program_path, folder, log):
     refusal = "Start date cannot be more than five years before today."
     with harness.program_run(program_path, folder, log, 0, env=language("de_DE")) as run:
         program, store = run.program, run.store
-        harness.sign_in(program)
-        program.wait_visible("the dashboard", name="addCourseButton")
-        program.click("the New Course button", name="addCourseButton")
-        program.wait_visible("the course window", name="TWCreateCourseWindow")
-        program.type("the course name", NEW_COURSE, name="courseNameField", **WINDOW)
+        new_course(program)
 
         program.type("a start 52 years back", typed_far, replace=True, name="startDateField", **WINDOW)
         program.click("Create", name="createButton", **WINDOW)
@@ -161,12 +169,7 @@ def century(program_path, folder, log):
         if program.texts(name="startDateField", **WINDOW) != [typed_far]:
             raise Failure(f"the refused start {typed_far!r} became {program.texts(name='startDateField')}")
 
-        program.type("a start a week on", typed, replace=True, name="startDateField", **WINDOW)
-        program.click("Create", name="createButton", **WINDOW)
-        course = wait_for("the new course on the service", lambda: course_named(store, NEW_COURSE))
-        if course.get("startDate") != midnight_ms(start):
-            raise Failure(f"typed {typed!r}; the service holds the start date "
-                          f"{datetime.datetime.fromtimestamp(course.get('startDate', 0) / 1000)}, not {start}")
+        create_with_start(program, store, "a start a week on", typed, start)
         if alerts_in(log.name, refusal) != 1:
             raise Failure(f"the refusal showed {alerts_in(log.name, refusal)} times")
         print(f"e2e: in German, {typed_far!r} was refused as too far back and kept as typed; {typed!r} was saved "
@@ -178,20 +181,11 @@ def new_course_in_the_date_format(run, format_name, today_text, typed, start):
     format writes it (today_text), typed is saved as start, and the name proposed for a quiz carries today as
     the format writes it too."""
     program, store = run.program, run.store
-    harness.sign_in(program)
-    program.wait_visible("the dashboard", name="addCourseButton")
-    program.click("the New Course button", name="addCourseButton")
-    program.wait_visible("the course window", name="TWCreateCourseWindow")
-    program.type("the course name", NEW_COURSE, name="courseNameField", **WINDOW)
+    new_course(program)
     shown = program.texts(name="startDateField", **WINDOW)
     if shown != [today_text]:
         raise Failure(f"the start date shows {shown} in a {format_name} date format")
-    program.type(f"the start date as a {format_name} date", typed, replace=True, name="startDateField", **WINDOW)
-    program.click("Create", name="createButton", **WINDOW)
-    course = wait_for("the new course on the service", lambda: course_named(store, NEW_COURSE))
-    if course.get("startDate") != midnight_ms(start):
-        raise Failure(f"typed {typed!r}; the service holds the start date "
-                      f"{datetime.datetime.fromtimestamp(course.get('startDate', 0) / 1000)}, not {start}")
+    create_with_start(program, store, f"the start date as a {format_name} date", typed, start)
     print(f"e2e: an American English desktop with {format_name} dates showed the start as {shown[0]!r}, and "
           f"{typed!r} was saved as {start}", flush=True)
     wait_for("the course window to close", lambda: not program.widgets(name="TWCreateCourseWindow"))
